@@ -1,6 +1,8 @@
 // Demo host: loads LumivexNotify.dll, calls its export with a style number
 // and a parameter document read from a file, and prints the answer.
-//   LvDemoHost.exe <style> <document file>
+//   LvDemoHost.exe <style> <document file> [--shot file.bmp] [--click control-id]
+// --shot saves a picture of the window the call shows; --click then presses
+// that control of it, as a user would.
 #include "LumivexNotify.h"
 
 #include <windows.h>
@@ -38,14 +40,96 @@ static void PrintUtf8(const std::wstring& text)
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 
+// Writes the screen pixels under `r` as a 24-bit BMP.
+static bool SaveScreenRect(const RECT& r, const std::wstring& path)
+{
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD stride = ((static_cast<DWORD>(w) * 3 + 3) & ~3u);
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+    file.bfSize = file.bfOffBits + stride * static_cast<DWORD>(h);
+    bool ok = false;
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (out != INVALID_HANDLE_VALUE) {
+        DWORD put = 0;
+        ok = WriteFile(out, &file, sizeof file, &put, nullptr) &&
+             WriteFile(out, &info.bmiHeader, sizeof info.bmiHeader, &put, nullptr) &&
+             WriteFile(out, bits, stride * static_cast<DWORD>(h), &put, nullptr);
+        CloseHandle(out);
+    }
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+struct Watch {
+    DWORD callerThread;
+    std::wstring shotPath;
+    int clickId;
+};
+
+static BOOL CALLBACK FindShownWindow(HWND hwnd, LPARAM param)
+{
+    auto* found = reinterpret_cast<std::pair<DWORD, HWND>*>(param);
+    if (GetWindowThreadProcessId(hwnd, nullptr) == found->first && IsWindowVisible(hwnd)) {
+        found->second = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Waits for the caller's window, photographs it, then presses a control.
+static DWORD WINAPI WatchWindow(void* param)
+{
+    auto* watch = static_cast<Watch*>(param);
+    std::pair<DWORD, HWND> found{watch->callerThread, nullptr};
+    for (int i = 0; i < 200 && !found.second; ++i) {
+        Sleep(50);
+        EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&found));
+    }
+    if (!found.second) {
+        std::fprintf(stderr, "no window appeared\n");
+        return 1;
+    }
+    Sleep(1500); // let it paint
+    RECT r;
+    GetWindowRect(found.second, &r);
+    if (!watch->shotPath.empty())
+        std::printf("screenshot %s\n", SaveScreenRect(r, watch->shotPath) ? "saved" : "failed");
+    if (watch->clickId) PostMessageW(GetDlgItem(found.second, watch->clickId), BM_CLICK, 0, 0);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: LvDemoHost <style> <document file>\n");
+        std::fprintf(stderr, "usage: LvDemoHost <style> <document file> [--shot file.bmp] [--click control-id]\n");
         return 2;
     }
     const int style = _wtoi(argv[1]);
     const std::wstring document = ReadDocument(argv[2]);
+    Watch watch{GetCurrentThreadId(), L"", 0};
+    for (int i = 3; i + 1 < argc; i += 2) {
+        if (std::wstring(argv[i]) == L"--shot") watch.shotPath = argv[i + 1];
+        if (std::wstring(argv[i]) == L"--click") watch.clickId = _wtoi(argv[i + 1]);
+    }
 
     HMODULE dll = LoadLibraryW(L"LumivexNotify.dll");
     if (!dll) {
@@ -58,13 +142,19 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
 
+    HANDLE watcher = nullptr;
+    if (!watch.shotPath.empty() || watch.clickId) watcher = CreateThread(nullptr, 0, WatchWindow, &watch, 0, nullptr);
+
     ByteBuffer answer = {};
     const unsigned long long result = notify(style, document.c_str(), &answer);
     std::printf("style %d: result %llu, answer %d bytes\n", style, result, answer.size);
     if (answer.data && answer.size > 0) {
         PrintUtf8(std::wstring(reinterpret_cast<const wchar_t*>(answer.data), static_cast<size_t>(answer.size) / 2));
-        std::printf("\n");
         HeapFree(GetProcessHeap(), 0, answer.data);
+    }
+    if (watcher) {
+        WaitForSingleObject(watcher, 15000);
+        CloseHandle(watcher);
     }
     std::fflush(stdout);
     return 0;
