@@ -142,6 +142,24 @@ def check(ui):
         faults += check_frame({n: bmps["msgbox/%s.bmp" % n] for n in FRAME})
     if all(n in bmps for n in ("msgbox/btn.bmp", "mainbtn/close.bmp", "msgbox/msg-tl.bmp")):
         faults += check_strips(bmps)
+    if "scrollbar/scroll.bmp" in bmps:
+        faults += check_scroll(bmps["scrollbar/scroll.bmp"][2])
+    return faults
+
+
+def check_scroll(px):
+    """The bar repeats the thumb's middle band (pixels 4 to 11 along the bar)
+    and stretches the channel cell, so both must not change along the bar."""
+    faults = []
+    for row, vertical in ((0, True), (16, False)):
+        def line(x0, i):  # pixel line i along the bar of the cell at x0
+            if vertical:
+                return tuple(px[row + i][x0:x0 + 16])
+            return tuple(px[row + j][x0 + i] for j in range(16))
+        for x0, name, span in ((128, "thumb", range(4, 12)), (144, "thumb", range(4, 12)),
+                               (160, "thumb", range(4, 12)), (224, "channel", range(16))):
+            if len({line(x0, i) for i in span}) != 1:
+                faults.append("scroll.bmp: %s cell at (%d, %d) changes along the bar" % (name, x0, row))
     return faults
 
 
