@@ -105,6 +105,8 @@ TEST_F(LogInitTest, FindsTheDriveThatHoldsTheLog)
     Log_Init(path.c_str());
     EXPECT_EQ(1, Log_Settings().filePresent);
     EXPECT_EQ(path, Log_GetFilePath());
+    Log_Init(nullptr);
+    EXPECT_EQ(path, Log_GetFilePath()) << "no path keeps the one in use";
     Log_SetCreateFile(0);
 
     if (GetFileAttributesW(L"Y:\\") == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "drive Y: is mapped only under ctest";
