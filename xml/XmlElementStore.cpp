@@ -37,11 +37,12 @@ void XmlElementStore::Grow(int newCapacity) {
     }
     const int oldFill = oldCapacity - oldLast * kSeg;
     const int newFill = newCapacity - newLast * kSeg;
-    if (oldLast < newLast && oldFill < kSeg && oldCapacity > 0) {
-        // The old last segment stops being last: make it full.
-        XmlElementRecord* full = NewSegment(kSeg, segments[oldLast], oldFill);
-        delete[] segments[oldLast];
-        segments[oldLast] = full;
+    if (oldLast < newLast && oldFill < kSeg) {
+        // The old last segment stops being last: make it full (an empty
+        // store has none yet, so it gets one).
+        XmlElementRecord* old = oldCapacity > 0 ? segments[oldLast] : nullptr;
+        segments[oldLast] = NewSegment(kSeg, old, oldCapacity > 0 ? oldFill : 0);
+        delete[] old;
     }
     XmlElementRecord* last;
     if (newLast == oldLast && oldFill != 0 && oldCapacity > 0) {
