@@ -72,7 +72,7 @@ void CXmlDocument::ShiftFollowing(int index, int delta, bool skipChildren) {
                     break;
                 }
                 i = ParentOf(i);
-                if (i == ancestor)
+                if (i == ancestor || i == 0)
                     break;
             }
         }

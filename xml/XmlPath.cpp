@@ -128,6 +128,12 @@ bool XmlPathQuery::ReadPredicate() {
     return true;
 }
 
+namespace {
+std::wstring UnescapeTextOf(const XmlTokenCursor& cursor) {
+    return CXmlDocument::UnescapeText(cursor.TokenPointer(), cursor.TokenLength(), cursor.docFlags);
+}
+}  // namespace
+
 bool XmlPathQuery::AttributePredicateMatches(XmlTokenCursor& cursor) {
     if (Char() != L'[' || pathText[pos + 1] != L'@')
         return false;
@@ -147,16 +153,10 @@ bool XmlPathQuery::AttributePredicateMatches(XmlTokenCursor& cursor) {
     }
     pos = before;
     const int tagNext = cursor.nextIndex;
-    bool found = cursor.FindAttribute(wanted, 0, nullptr);
-    bool matches = found;
-    if (found && hasValue) {
-        bool valued = (cursor.docFlags & XML_TOKEN_QUOTED) != 0 ||
-                      (cursor.tokenStart > 0 && cursor.text[cursor.tokenStart - 1] == L'=');
-        std::wstring actual = valued ? CXmlDocument::UnescapeText(cursor.TokenPointer(), cursor.TokenLength(),
-                                                                  cursor.docFlags)
-                                     : std::wstring();
-        matches = actual == value;
-    }
+    bool matches = cursor.FindAttribute(wanted, 0, nullptr);
+    // An attribute written without a value reads as its own name.
+    if (matches && hasValue)
+        matches = UnescapeTextOf(cursor) == value;
     cursor.nextIndex = tagNext;
     return matches;
 }
