@@ -229,6 +229,13 @@ public:
     bool RemoveChildElement();
     bool RemoveNode();
     int FindSiblingElement(int parent, int after, XmlPathQuery& query) const;
+    // Removers behind the three removal calls.
+    int RemoveElementAt(int index);
+    void RemoveNodeAt(int parent, int& element, int& kind, int& start, int& length);
+    int UnlinkRecord(int index);
+    int ReleaseRecord(int index);
+    int ReleaseSubtree(int index);
+    void PruneBookmarks();
 
     // Paths and saved positions.
     std::wstring BuildElementPath(int index) const;

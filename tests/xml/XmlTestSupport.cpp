@@ -58,6 +58,6 @@ std::string CheckRecordsConsistent(const CXmlDocument& doc) {
         if (!fault.empty()) return fault;
     }
     for (int i = 1; i < doc.m_nextFreeIndex; ++i)
-        if (!seen[i]) return Fault("record not linked", i);
+        if (!seen[i] && doc.Record(i).flags != XML_REC_RELEASED) return Fault("record not linked", i);
     return "";
 }
