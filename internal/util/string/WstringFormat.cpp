@@ -69,6 +69,8 @@ std::wstring Wstring_Format(const wchar_t* format, ...)
     return text;
 }
 
+std::wstring Wstring_FormatV(const wchar_t* format, va_list args) { return FormatWide(format, args); }
+
 std::string String_Format(const char* format, ...)
 {
     va_list args;
