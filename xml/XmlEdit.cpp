@@ -158,6 +158,9 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
     } else if (content) {
         rangeStart = p.ContentStart();
         count = p.ContentLength();
+        // The node replaces the content, so it begins where the content did,
+        // whatever node was current and with no line break in front.
+        position = rangeStart;
     } else if (noContent) {
         if (lineBreak)
             span.eventText.insert(0, kLineBreak);
@@ -247,6 +250,14 @@ bool CXmlDocument::BuildNodeText(int kind, XmlTextArg text, std::wstring& markup
     }
 }
 
+// A node that replaces its parent's whole content may not wipe out child
+// elements: their records would be left describing text that is gone.
+namespace {
+bool MayReplaceContent(const CXmlDocument& doc, int parent, int nodeFlags) {
+    return !(nodeFlags & XML_NODE_CONTENT) || doc.Record(parent).firstChild == 0;
+}
+}  // namespace
+
 bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFlags) {
     const bool child = (nodeFlags & XML_NODE_CHILD) != 0;
     if (!WritesNoFile(m_docFlags) || !IsUsableName(name))
@@ -257,6 +268,8 @@ bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFla
         return false;
 
     const int parent = child ? m_elementIndex : m_parentIndex;
+    if (!MayReplaceContent(*this, parent, nodeFlags))
+        return false;
     int element = child ? m_childIndex : m_elementIndex;
     XmlNodeSpan span{uint32_t(nodeFlags)};
     if (!child) {
@@ -422,6 +435,8 @@ bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
     if (kind != XML_TYPE_PI && kind != XML_TYPE_COMMENT && kind != XML_TYPE_DOCTYPE)
         nodeFlags |= XML_NODE_NO_LINE_BREAK;
     if (kind == XML_TYPE_ELEMENT && !IsUsableName(text))
+        return false;
+    if (!MayReplaceContent(*this, m_parentIndex, nodeFlags))
         return false;
     XmlNodeSpan span{uint32_t(nodeFlags)};
     if (!BuildNodeText(kind, text, span.eventText))

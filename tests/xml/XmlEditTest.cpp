@@ -287,6 +287,29 @@ TEST(XmlEdit, AddNodeWritesEachKind) {
     EXPECT_EQ(doc.GetDocumentText(), L"<r/>");
 }
 
+TEST(XmlEdit, ContentFlagReplacesOnlyContentWithoutElements) {
+    CXmlDocument doc(L"<r>old<!--c--></r>");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    ASSERT_TRUE(doc.AddChildElement(L"b", nullptr, XML_NODE_CONTENT));
+    EXPECT_EQ(doc.GetDocumentText(), L"<r><b/>\r\n</r>");
+    EXPECT_EQ(doc.Record(doc.m_childIndex).start, 3);
+    ExpectRecordsLikeAFreshParse(doc);
+    // Wiping out b would leave its record describing text that is gone.
+    EXPECT_FALSE(doc.AddChildElement(L"c", nullptr, XML_NODE_CONTENT));
+    EXPECT_EQ(doc.GetDocumentText(), L"<r><b/>\r\n</r>");
+
+    // The new node starts where the content did, not after the node that was current.
+    CXmlDocument node(L"<r>t<!--c--></r>");
+    ASSERT_TRUE(node.FindNextElement(L"r"));
+    ASSERT_TRUE(node.EnterElement());
+    ASSERT_EQ(node.FindNextNode(XML_TYPE_COMMENT), XML_TYPE_COMMENT);
+    ASSERT_TRUE(node.AddNode(XML_TYPE_COMMENT, L"n", XML_NODE_CONTENT));
+    EXPECT_EQ(node.GetDocumentText(), L"<r><!--n-->\r\n</r>");
+    EXPECT_EQ(node.m_nodeStart, 3);
+    EXPECT_EQ(node.GetElementData(0), L"n");
+    ExpectRecordsLikeAFreshParse(node);
+}
+
 TEST(XmlEdit, TopLevelElementsStandOnTheirOwnLines) {
     CXmlDocument doc;
     ASSERT_TRUE(doc.AddElement(L"a", nullptr, 0));
