@@ -37,7 +37,17 @@ void AddReportEvent(std::wstring& report, XmlTextArg name, XmlTextArg text, int 
     if (int(report.size()) > kReportCap || name.IsEmpty())
         return;
     if (eventFlags & XML_EVENT_UPDATE) {
-        // Updating an existing event needs the editing operations.
+        // Set the attributes on the first event of that name; none, nothing set.
+        CXmlDocument events(report);
+        if (!events.FindNextElement(name))
+            return;
+        if (!text.IsNull())
+            events.SetAttribute(TextAttribute(eventFlags), text);
+        if (const wchar_t* numberName = NumberAttribute(eventFlags, number))
+            events.SetIntAttribute(numberName, number);
+        if (number2 != -1)
+            events.SetIntAttribute(L"offset2", number2);
+        report = events.GetDocumentText();
         return;
     }
     // A new event goes at the end of the report, exactly as an element added
