@@ -98,6 +98,11 @@ TEST(XmlDocument, WellFormednessAndParseEvents) {
         {L"<r/></r", false, L"<unterminated_tag_syntax type=\"end_tag\" offset=\"4\"/>"},
         {L"<r/><!", false, L"<unterminated_tag_syntax type=\"tag\" offset=\"4\"/>"},
         {L"<a b=\"&amp;\"/>", true, L""},
+        // An end tag matches an open name up to "=", "[" or "]", innermost first.
+        {L"<a=b></a>", true, L""},
+        {L"<x><a[1]><a></a[1]></x>", false,
+         L"<unended_start_tag tagname=\"a\" offset=\"9\" offset2=\"13\"/>"},
+        {L"<a><b><a></a></b></a>", true, L""},
         {L"<x></a\"b></x>", false, L"<lone_end_tag tagname=\"a&quot;b\" offset=\"3\"/>"},
     };
     for (const Case& c : cases) {
