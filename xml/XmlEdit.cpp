@@ -30,7 +30,7 @@ std::wstring CXmlDocument::IntToText(int value) {
 namespace {
 const wchar_t kLineBreak[] = L"\r\n";
 
-bool WritesNoFile(uint32_t docFlags) {
+bool OutsideFileModes(uint32_t docFlags) {
     // Writing straight into a file needs the file stream, which these edits
     // do not drive: they are refused in both file modes.
     return (docFlags & (XML_DOC_READ_FILE | XML_DOC_WRITE_FILE)) == 0;
@@ -260,7 +260,7 @@ bool MayReplaceContent(const CXmlDocument& doc, int parent, int nodeFlags) {
 
 bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFlags) {
     const bool child = (nodeFlags & XML_NODE_CHILD) != 0;
-    if (!WritesNoFile(m_docFlags) || !IsUsableName(name))
+    if (!OutsideFileModes(m_docFlags) || !IsUsableName(name))
         return false;
     if (child && m_elementIndex == 0)
         return false;
@@ -328,7 +328,7 @@ bool CXmlDocument::AddIntElementNode(XmlTextArg name, int value, int nodeFlags) 
 }
 
 bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg value, int nodeFlags) {
-    if (!WritesNoFile(m_docFlags) || name.IsEmpty())
+    if (!OutsideFileModes(m_docFlags) || name.IsEmpty())
         return false;
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     bool onElement;
@@ -400,7 +400,7 @@ bool CXmlDocument::SetIntAttribute(XmlTextArg name, int value, int nodeFlags) {
 }
 
 bool CXmlDocument::SetElementData(int index, XmlTextArg text, int nodeFlags) {
-    if (!WritesNoFile(m_docFlags))
+    if (!OutsideFileModes(m_docFlags))
         return false;
     if (index == m_elementIndex && m_nodeLength != 0) {
         std::wstring markup;
@@ -430,7 +430,7 @@ bool CXmlDocument::SetElementIntData(int index, int value) {
 }
 
 bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
-    if (!WritesNoFile(m_docFlags))
+    if (!OutsideFileModes(m_docFlags))
         return false;
     if (kind != XML_TYPE_PI && kind != XML_TYPE_COMMENT && kind != XML_TYPE_DOCTYPE)
         nodeFlags |= XML_NODE_NO_LINE_BREAK;
