@@ -7,6 +7,7 @@
 
 #include "XmlDocument.h"
 #include "XmlParser.h"
+#include "XmlRecordIndex.h"
 
 // The C run-time's own formatter: the MinGW ANSI stdio switch would read a
 // wide %s as a narrow string.
@@ -333,7 +334,7 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     bool onElement;
     int tagStart, tagEnd;
-    if (index != 0 && m_nodeKind == XML_TYPE_ELEMENT) {
+    if (XmlIsLiveElement(*this, index) && m_nodeKind == XML_TYPE_ELEMENT) {
         onElement = true;
         tagStart = Record(index).start;
         tagEnd = tagStart + Record(index).StartTagLength();
@@ -411,7 +412,7 @@ bool CXmlDocument::SetElementData(int index, XmlTextArg text, int nodeFlags) {
         m_nodeLength = int(markup.size());
         return true;
     }
-    if (index == 0 || Record(index).firstChild != 0)
+    if (!XmlIsLiveElement(*this, index) || Record(index).firstChild != 0)
         return false;
     XmlNodeSpan span(XML_NODE_CONTENT | XML_NODE_NO_LINE_BREAK);
     span.eventText = (nodeFlags & XML_NODE_CDATA_VALUE) ? WrapCData(text) : EscapeText(text, nodeFlags);

@@ -166,6 +166,25 @@ TEST(XmlEdit, RefusalsChangeNothing) {
     EXPECT_EQ(reading.GetDocumentText(), L"");
 }
 
+TEST(XmlEdit, IndexesThatNameNoElementAreRefused) {
+    CXmlDocument doc(L"<r><a x='1'>t</a><b/></r>");
+    ASSERT_TRUE(doc.FindNextChildElement(L"b"));
+    ASSERT_TRUE(doc.RemoveChildElement());  // record 3 is released now
+    const std::wstring text = doc.GetDocumentText();
+    for (int index : {-1, 3, 4, 1 << 20}) {
+        EXPECT_EQ(doc.GetElementName(index), L"") << index;
+        EXPECT_EQ(doc.GetElementAttribute(index, L"x"), L"") << index;
+        EXPECT_EQ(doc.GetElementData(index), L"") << index;
+        EXPECT_EQ(doc.GetInnerMarkup(index), L"") << index;
+        EXPECT_EQ(doc.GetSubDocument(index), L"") << index;
+        EXPECT_EQ(doc.BuildElementPath(index), L"") << index;
+        EXPECT_FALSE(doc.SetElementAttribute(index, L"x", L"2", 0)) << index;
+        EXPECT_FALSE(doc.SetElementData(index, L"d", 0)) << index;
+    }
+    EXPECT_EQ(doc.GetDocumentText(), text);
+    EXPECT_EQ(doc.GetElementAttribute(2, L"x"), L"1");  // a live one still reads
+}
+
 TEST(XmlEdit, SetAttributeInsertsOrReplacesTheValue) {
     struct Case {
         const wchar_t* doc;
