@@ -44,6 +44,7 @@ TEST(Content, AFailingOrThrowingLibraryGivesTheDefaults)
         {"ANVELO_RESULT_Mem_GetContent", "0x100000000"},
         {"ANVELO_FAULT_Mem_GetContent", "seh"},
         {"ANVELO_FAULT_Mem_GetContent", "av"},
+        {"ANVELO_NULL_RECORD", "1"}, // success, but no address
     };
     for (const auto& failure : failures) {
         ScopedControl control(failure.control, failure.value);

@@ -107,7 +107,8 @@ const typename CoreContentTraits<Type>::Record* Core_GetContent(uint32_t index)
 {
     typedef typename CoreContentTraits<Type>::Record Record;
     const Record* record = Core_GetDefaultContent<Type>();
-    if (Mem_GetContent(Type, index, reinterpret_cast<const void**>(&record)) != 0)
+    // A library that reports success without an address gets no trust either.
+    if (Mem_GetContent(Type, index, reinterpret_cast<const void**>(&record)) != 0 || !record)
         record = Core_GetDefaultContent<Type>();
     return record;
 }

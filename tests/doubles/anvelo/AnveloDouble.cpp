@@ -11,7 +11,8 @@
 //                         read after ANVELO_ITEM_READY_AFTER reads of type 2;
 //   type 6, index 25      0, and 1 from the read after ANVELO_STATE_ONE_AFTER
 //                         reads of type 6.
-// It writes the record's address also when the result says it failed.
+// It writes the record's address also when the result says it failed, and a
+// null address when ANVELO_NULL_RECORD is set.
 // AnveloDouble_Calls gives the calls received, one "name(arg,...)" a line.
 #include <windows.h>
 
@@ -185,7 +186,7 @@ Status64 WINAPI Mem_GetContent(uint32_t type, uint32_t index, const void** conte
     const void* record = Serve(type, index);
     if (!record)
         return result ? result : 1;
-    *content = record;
+    *content = Env("ANVELO_NULL_RECORD").empty() ? record : nullptr;
     return result;
 }
 Status64 WINAPI Mem_Get_ResOptAccess(uint32_t a1, uint32_t a2) { return Answer("Mem_Get_ResOptAccess", {a1, a2}); }
