@@ -2,6 +2,8 @@
 // Process-wide state of the log, shared by the settings, the writer, the
 // initialisation and the rotation. Read and change it only under the log lock,
 // except the level threshold and the output mode, which are single words.
+// The initialisation fills settingsFilePath, x86Folder, tempFolder, logPath,
+// lastSearchTime (from Log_Hooks().tickCount) and filePresent under the lock.
 #include <cstdarg>
 #include <cstdio>
 #include <string>

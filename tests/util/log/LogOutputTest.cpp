@@ -35,6 +35,28 @@ TEST_F(LogOutput, LevelFilterDropsLinesAboveThreshold)
         // A filtered line reaches no output at all.
         EXPECT_EQ(c.written ? 1u : 0u, g_debugOutput.size()) << c.threshold << "/" << c.level;
     }
+    // Unlocated lines pass whatever the threshold.
+    Log_SetLevel(-100);
+    const size_t before = LineCount(path);
+    Log_MessageNoLocation(L"always");
+    EXPECT_EQ(before + 1, LineCount(path));
+}
+
+TEST_F(LogOutput, FileAtSizeLimitIsHandedOnAndKeepsTheLine)
+{
+    const std::wstring path = UseLogFile(L"limit");
+    FindLog();
+    Log_SetMaxFileSize(1);
+    for (const size_t size : {size_t(1048575), size_t(1048576)}) {
+        const std::string filler(size, 'f');
+        WriteBytes(path, filler);
+        FindLog();
+        Log_MessageNoLocation(L"after %u", static_cast<unsigned>(size));
+        const std::string bytes = ReadBytes(path);
+        const std::string line = LinePrefix("LOGDEFAULT", 123456789) + String_Format(",after %u\r\n", size);
+        ASSERT_EQ(size + line.size(), bytes.size()) << size;
+        EXPECT_EQ(line, bytes.substr(size)) << size;
+    }
 }
 
 TEST_F(LogOutput, OutputModesChooseDebuggerAndFile)
