@@ -4,6 +4,7 @@
 #include "CoreFolders.h"
 #include "CoreHelper.h"
 #include "ScenarioSupport.h"
+#include "ScratchRegistry.h"
 
 #include <windows.h>
 
@@ -56,11 +57,13 @@ TEST(HostFolderSecond, DllInitWrapperBindsWithoutAnExtraInitCall)
     EXPECT_EQ(DoubleCalls(), "DLL_Init(7)\n");
 }
 
-// Library only in the product's x86 folder.
-TEST(X86FolderThird, FoundAfterTheOtherTwoFoldersFail)
+// Library only in the x86 folder of the product that the registry names.
+using X86FolderThird = ScratchRegistry;
+TEST_F(X86FolderThird, FoundAfterTheOtherTwoFoldersFail)
 {
-    ASSERT_EQ(Core_GetProductX86Dir(), StageDir() + L"x86\\")
-        << "the registry of this Wine prefix names a product folder, so the staged x86 folder is not used";
+    const std::wstring service = L"SYSTEM\\CurrentControlSet\\Services\\Tallomere";
+    PutDword(service, L"UninstallType", 2);
+    PutString(service, L"UninstallExe", StageDir() + L"product\\uninstall.exe");
     ScopedControl result("ANVELO_RESULT_GetLocalUserSessionId", "5");
 
     CaptureStdout();
@@ -68,14 +71,15 @@ TEST(X86FolderThird, FoundAfterTheOtherTwoFoldersFail)
     EXPECT_EQ(GetCapturedStdout(), "");
 
     EXPECT_EQ(session, 5u);
-    EXPECT_EQ(LoadedLibraryPath(), StageDir() + L"x86\\Anvelo.dll");
+    EXPECT_EQ(LoadedLibraryPath(), StageDir() + L"product\\x86\\Anvelo.dll");
     EXPECT_EQ(DoubleCalls(), "DLL_Init(0)\nGetLocalUserSessionId()\n");
 }
 
-// No library anywhere: every call tries the three folders again.
-TEST(NoLibrary, EveryCallReports0x211AndPrintsTheThreeAttempts)
+// No library anywhere: every call tries the three folders again. The registry
+// names no product, so its x86 folder is beside the host's folder.
+using NoLibrary = ScratchRegistry;
+TEST_F(NoLibrary, EveryCallReports0x211AndPrintsTheThreeAttempts)
 {
-    ASSERT_EQ(Core_GetProductX86Dir(), StageDir() + L"x86\\");
     LogCapture log;
     const std::string attempts = LoadFailureLine(StageDir() + L"own\\") + LoadFailureLine(StageDir() + L"bin\\") +
                                  LoadFailureLine(StageDir() + L"x86\\");
@@ -94,7 +98,7 @@ TEST(NoLibrary, EveryCallReports0x211AndPrintsTheThreeAttempts)
     EXPECT_EQ(CountOf(log.Text(), " CoreHelper Dll_Init_Check_Function]," + attempts + "\r\n"), 4) << log.Text();
 }
 
-TEST(NoLibrary, ReadersGiveTheirDefaultRecords)
+TEST_F(NoLibrary, ReadersGiveTheirDefaultRecords)
 {
     CaptureStdout();
     const wchar_t* guid = Core_GetTextContent(4);
