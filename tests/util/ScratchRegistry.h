@@ -9,18 +9,19 @@
 #include <string>
 #include <vector>
 
-class ScratchRegistry : public ::testing::Test {
-protected:
-    void SetUp() override
+class ScratchMachineKey {
+public:
+    ScratchMachineKey()
     {
         static int counter = 0;
         m_path = L"Software\\LvScratch_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr,
+        EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr,
                                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &m_root, nullptr));
-        ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_root));
+        EXPECT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_root));
     }
-
-    void TearDown() override
+    ScratchMachineKey(const ScratchMachineKey&) = delete;
+    ScratchMachineKey& operator=(const ScratchMachineKey&) = delete;
+    ~ScratchMachineKey()
     {
         RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
         if (m_root) {
@@ -28,9 +29,6 @@ protected:
             RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
         }
     }
-
-    // Path of the scratch key under HKEY_CURRENT_USER.
-    const std::wstring& ScratchPath() const { return m_path; }
 
     static bool KeyExists(HKEY root, const std::wstring& subkey)
     {
@@ -104,4 +102,8 @@ protected:
 private:
     std::wstring m_path;
     HKEY m_root = nullptr;
+};
+
+// The machine key redirected for each test of the fixture.
+class ScratchRegistry : public ::testing::Test, public ScratchMachineKey {
 };

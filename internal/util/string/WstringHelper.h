@@ -7,7 +7,7 @@
 // wide format %s is a wide string, and %I64d exists. Never throws: a failure
 // gives "TryError!".
 std::wstring Wstring_Format(const wchar_t* format, ...);
-std::wstring Wstring_FormatV(const wchar_t* format, va_list args);
+std::wstring Wstring_FormatV(const wchar_t* format, va_list args); // same, for callers that hold a va_list
 std::string String_Format(const char* format, ...);
 
 std::wstring Wstring_FromInt(int value);
