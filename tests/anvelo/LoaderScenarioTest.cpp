@@ -144,6 +144,19 @@ TEST(MissingExport, OnlyThatWrapperFailsAndEachOfItsCallsBindsAgain)
     EXPECT_EQ(DoubleCalls(), "ServerRealtimeOpt(3)\nLocalRealtimeOptEx(1,2,3,4,5,6)\n");
 }
 
+// Without DLL_Init the loader's own DLL_Init call binds once more and gives
+// up; the wanted function still works.
+TEST(MissingInit, TheOtherFunctionsWorkAfterOneExtraBindingRun)
+{
+    ScopedControl result("ANVELO_RESULT_ServerRealtimeOpt", "0x78");
+    CaptureStdout();
+    EXPECT_EQ(ServerRealtimeOpt(1), 0x78u);
+    EXPECT_EQ(ServerRealtimeOpt(2), 0x78u);
+    EXPECT_EQ(GetCapturedStdout(), "Load DLL_Init Error!Load DLL_Init Error!");
+    EXPECT_EQ(DoubleCalls(), "ServerRealtimeOpt(1)\nServerRealtimeOpt(2)\n");
+    EXPECT_EQ(DLL_Init(0), 0x211u);
+}
+
 // DLL_Init failing or throwing during the first binding run changes nothing.
 TEST(InitFaults, ThrowingInitDoesNotStopTheCall)
 {
