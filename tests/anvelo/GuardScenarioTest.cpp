@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,24 @@ TEST_F(Guard, ManyFaultsInARowLeaveTheThreadsHandlerChainAsItWas)
     EXPECT_EQ(caught, 400);
     EXPECT_EQ(HandlerChainHead(), before);
     EXPECT_EQ(OPT_ServerDir(1, 2, 3), 6u);
+}
+
+// Each thread keeps its own handler chain: faults on several threads at once.
+TEST_F(Guard, FaultsOnSeveralThreadsAtOnceAreEachCaught)
+{
+    ScopedControl fault("ANVELO_FAULT_Mem_Release_ResOptAccess", "av");
+    const int kThreads = 4;
+    std::vector<int> caught(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            for (int call = 0; call < 100; ++call)
+                caught[i] += Mem_Release_ResOptAccess(call) == ERR_CORE_EXCEPTION;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_EQ(caught[i], 100) << i;
 }
 
 // The guard on its own: structured exceptions and C++ throws of this build,
