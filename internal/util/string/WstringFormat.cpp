@@ -17,7 +17,7 @@ _CRTIMP int __cdecl _vsnprintf(char*, size_t, const char*, va_list);
 
 const wchar_t* const kFormatFailedText = L"TryError!";
 
-static std::wstring FormatWide(const wchar_t* format, va_list args)
+std::wstring Wstring_FormatV(const wchar_t* format, va_list args)
 {
     try {
         if (!format) return kFormatFailedText;
@@ -64,10 +64,11 @@ std::wstring Wstring_Format(const wchar_t* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::wstring text = FormatWide(format, args);
+    std::wstring text = Wstring_FormatV(format, args);
     va_end(args);
     return text;
 }
+
 
 std::string String_Format(const char* format, ...)
 {
