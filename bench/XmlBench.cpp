@@ -194,8 +194,12 @@ double BuildSeconds(int n) {
 
 void BenchBuild(int n, int runs) {
     BuildSeconds(2 * n);  // warm the heap so neither size pays for first growth
-    double one = BestSeconds(runs, [&] { return BuildSeconds(n); });
-    double two = BestSeconds(runs, [&] { return BuildSeconds(2 * n); });
+    // Alternate the two sizes so both see the same machine state.
+    double one = 1e30, two = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        one = std::min(one, BuildSeconds(n));
+        two = std::min(two, BuildSeconds(2 * n));
+    }
     std::printf("build  %7d elements %8.3f s\n", n, one);
     std::printf("build  %7d elements %8.3f s\n", 2 * n, two);
     std::printf("build  ratio        %9.2f (%d / %d; 2.00 is linear)\n", two / one, 2 * n, n);

@@ -7,6 +7,7 @@
 
 #include "XmlDocument.h"
 #include "XmlParser.h"
+#include "XmlRecordIndex.h"
 
 // The C run-time's own formatter: the MinGW ANSI stdio switch would read a
 // wide %s as a narrow string.
@@ -30,7 +31,7 @@ std::wstring CXmlDocument::IntToText(int value) {
 namespace {
 const wchar_t kLineBreak[] = L"\r\n";
 
-bool WritesNoFile(uint32_t docFlags) {
+bool OutsideFileModes(uint32_t docFlags) {
     // Writing straight into a file needs the file stream, which these edits
     // do not drive: they are refused in both file modes.
     return (docFlags & (XML_DOC_READ_FILE | XML_DOC_WRITE_FILE)) == 0;
@@ -158,6 +159,9 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
     } else if (content) {
         rangeStart = p.ContentStart();
         count = p.ContentLength();
+        // The node replaces the content, so it begins where the content did,
+        // whatever node was current and with no line break in front.
+        position = rangeStart;
     } else if (noContent) {
         if (lineBreak)
             span.eventText.insert(0, kLineBreak);
@@ -247,9 +251,17 @@ bool CXmlDocument::BuildNodeText(int kind, XmlTextArg text, std::wstring& markup
     }
 }
 
+// A node that replaces its parent's whole content may not wipe out child
+// elements: their records would be left describing text that is gone.
+namespace {
+bool MayReplaceContent(const CXmlDocument& doc, int parent, int nodeFlags) {
+    return !(nodeFlags & XML_NODE_CONTENT) || doc.Record(parent).firstChild == 0;
+}
+}  // namespace
+
 bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFlags) {
     const bool child = (nodeFlags & XML_NODE_CHILD) != 0;
-    if (!WritesNoFile(m_docFlags) || !IsUsableName(name))
+    if (!OutsideFileModes(m_docFlags) || !IsUsableName(name))
         return false;
     if (child && m_elementIndex == 0)
         return false;
@@ -257,6 +269,8 @@ bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFla
         return false;
 
     const int parent = child ? m_elementIndex : m_parentIndex;
+    if (!MayReplaceContent(*this, parent, nodeFlags))
+        return false;
     int element = child ? m_childIndex : m_elementIndex;
     XmlNodeSpan span{uint32_t(nodeFlags)};
     if (!child) {
@@ -315,12 +329,12 @@ bool CXmlDocument::AddIntElementNode(XmlTextArg name, int value, int nodeFlags) 
 }
 
 bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg value, int nodeFlags) {
-    if (!WritesNoFile(m_docFlags) || name.IsEmpty())
+    if (!OutsideFileModes(m_docFlags) || name.IsEmpty())
         return false;
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     bool onElement;
     int tagStart, tagEnd;
-    if (index != 0 && m_nodeKind == XML_TYPE_ELEMENT) {
+    if (XmlIsLiveElement(*this, index) && m_nodeKind == XML_TYPE_ELEMENT) {
         onElement = true;
         tagStart = Record(index).start;
         tagEnd = tagStart + Record(index).StartTagLength();
@@ -387,7 +401,7 @@ bool CXmlDocument::SetIntAttribute(XmlTextArg name, int value, int nodeFlags) {
 }
 
 bool CXmlDocument::SetElementData(int index, XmlTextArg text, int nodeFlags) {
-    if (!WritesNoFile(m_docFlags))
+    if (!OutsideFileModes(m_docFlags))
         return false;
     if (index == m_elementIndex && m_nodeLength != 0) {
         std::wstring markup;
@@ -398,7 +412,7 @@ bool CXmlDocument::SetElementData(int index, XmlTextArg text, int nodeFlags) {
         m_nodeLength = int(markup.size());
         return true;
     }
-    if (index == 0 || Record(index).firstChild != 0)
+    if (!XmlIsLiveElement(*this, index) || Record(index).firstChild != 0)
         return false;
     XmlNodeSpan span(XML_NODE_CONTENT | XML_NODE_NO_LINE_BREAK);
     span.eventText = (nodeFlags & XML_NODE_CDATA_VALUE) ? WrapCData(text) : EscapeText(text, nodeFlags);
@@ -417,11 +431,13 @@ bool CXmlDocument::SetElementIntData(int index, int value) {
 }
 
 bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
-    if (!WritesNoFile(m_docFlags))
+    if (!OutsideFileModes(m_docFlags))
         return false;
     if (kind != XML_TYPE_PI && kind != XML_TYPE_COMMENT && kind != XML_TYPE_DOCTYPE)
         nodeFlags |= XML_NODE_NO_LINE_BREAK;
     if (kind == XML_TYPE_ELEMENT && !IsUsableName(text))
+        return false;
+    if (!MayReplaceContent(*this, m_parentIndex, nodeFlags))
         return false;
     XmlNodeSpan span{uint32_t(nodeFlags)};
     if (!BuildNodeText(kind, text, span.eventText))

@@ -147,6 +147,15 @@ std::wstring CXmlDocument::UnescapeText(const wchar_t* text, int length, int doc
     // current whitespace run began in the output.
     int mark = -1;
     for (int i = 0; i < n; ++i) {
+        if (!whitespaceRules) {
+            // Copy the run up to the next "&" at once.
+            const wchar_t* amp = wmemchr(text + i, L'&', size_t(n - i));
+            const int runEnd = amp ? int(amp - text) : n;
+            out.append(text + i, size_t(runEnd - i));
+            i = runEnd;
+            if (i == n)
+                break;
+        }
         wchar_t c = text[i];
         if (c == L'&') {
             if (whitespaceRules) mark = 0;

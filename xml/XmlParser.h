@@ -83,7 +83,10 @@ struct XmlTagStack {
     void Pop() { if (current > 0) --current; }
     XmlTagStackEntry& Top() { return entries[current]; }
     const std::wstring& NameAt(int i) const { return entries[i].name; }
+    // Counted push of the cursor's token at the current level; opening a
+    // level makes the current entry the parent of the names that follow.
     void CountedPush(const XmlTokenCursor& cursor);
+    void OpenLevel() { levelParent = current; ++levels; }
     void CloseLevel();
 
 private:

@@ -4,6 +4,7 @@
 #include "XmlDocument.h"
 #include "XmlParser.h"
 #include "XmlPathQuery.h"
+#include "XmlRecordIndex.h"
 
 namespace {
 bool EndsName(wchar_t c) {
@@ -163,6 +164,8 @@ bool XmlPathQuery::AttributePredicateMatches(XmlTokenCursor& cursor) {
 
 std::wstring CXmlDocument::BuildElementPath(int index) const {
     std::wstring path;
+    if (index != 0 && !XmlIsLiveElement(*this, index))
+        return path;
     while (index != 0) {
         const std::wstring name = GetElementName(index);
         const int parent = ParentOf(index);

@@ -1,6 +1,7 @@
 // Reading names, attributes, data and markup out of the text.
 #include "XmlDocument.h"
 #include "XmlParser.h"
+#include "XmlRecordIndex.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ std::wstring Inside(const std::wstring& text, int start, int length, int prefix,
 }  // namespace
 
 std::wstring CXmlDocument::GetElementName(int index) const {
-    if (index == 0)
+    if (!XmlIsLiveElement(*this, index))
         return std::wstring();
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     cursor.nextIndex = Record(index).start + 1;
@@ -50,7 +51,7 @@ namespace {
 // Puts the cursor where the attributes of the index's start tag, or of the
 // current processing instruction, begin. False when there is nothing to read.
 bool PlaceOnAttributes(const CXmlDocument& doc, int index, XmlTokenCursor& cursor) {
-    if (index != 0 && doc.m_nodeKind == XML_TYPE_ELEMENT) {
+    if (XmlIsLiveElement(doc, index) && doc.m_nodeKind == XML_TYPE_ELEMENT) {
         cursor.nextIndex = doc.Record(index).start + 1;
         return true;
     }
@@ -112,7 +113,7 @@ std::wstring CXmlDocument::GetElementData(int index) {
             return m_docText.substr(s, n);
         }
     }
-    if (index == 0)
+    if (!XmlIsLiveElement(*this, index))
         return std::wstring();
     const XmlElementRecord& e = Record(index);
     if (e.IsStartTagOnly() || e.firstChild != 0 || e.ContentLength() <= 0)
@@ -141,7 +142,7 @@ std::wstring CXmlDocument::GetElementData(int index) {
 }
 
 std::wstring CXmlDocument::GetInnerMarkup(int index) const {
-    if (InFileMode() || index == 0)
+    if (InFileMode() || !XmlIsLiveElement(*this, index))
         return std::wstring();
     const XmlElementRecord& e = Record(index);
     if (e.ContentLength() <= 0)
@@ -150,7 +151,7 @@ std::wstring CXmlDocument::GetInnerMarkup(int index) const {
 }
 
 std::wstring CXmlDocument::GetSubDocument(int index) const {
-    if (InFileMode() || index == 0)
+    if (InFileMode() || !XmlIsLiveElement(*this, index))
         return std::wstring();
     const XmlElementRecord& e = Record(index);
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);

@@ -1,8 +1,6 @@
 // The result report: a run of empty elements, one per event, and its
 // rendering as readable sentences.
-#include "XmlParser.h"
-
-#include <cwchar>
+#include "XmlDocument.h"
 
 namespace {
 const int kReportCap = 999;
@@ -37,7 +35,17 @@ void AddReportEvent(std::wstring& report, XmlTextArg name, XmlTextArg text, int 
     if (int(report.size()) > kReportCap || name.IsEmpty())
         return;
     if (eventFlags & XML_EVENT_UPDATE) {
-        // Updating an existing event needs the editing operations.
+        // Set the attributes on the first event of that name; none, nothing set.
+        CXmlDocument events(report);
+        if (!events.FindNextElement(name))
+            return;
+        if (!text.IsNull())
+            events.SetAttribute(TextAttribute(eventFlags), text);
+        if (const wchar_t* numberName = NumberAttribute(eventFlags, number))
+            events.SetIntAttribute(numberName, number);
+        if (number2 != -1)
+            events.SetIntAttribute(L"offset2", number2);
+        report = events.GetDocumentText();
         return;
     }
     // A new event goes at the end of the report, exactly as an element added
@@ -66,14 +74,9 @@ bool IsParseEvent(const std::wstring& name) {
     return false;
 }
 
-std::wstring Sentence(const std::wstring& name, const CXmlDocument& events, int index) {
-    auto attr = [&](const wchar_t* a) {
-        XmlTokenCursor cursor(events.m_docText, 0, nullptr);
-        cursor.nextIndex = events.Record(index).start + 1;
-        if (!cursor.FindAttribute(a, 0, nullptr))
-            return std::wstring();
-        return CXmlDocument::UnescapeText(cursor.TokenPointer(), cursor.TokenLength(), 0);
-    };
+// The sentence of the current event of a parsed report.
+std::wstring Sentence(const std::wstring& name, const CXmlDocument& events) {
+    auto attr = [&](const wchar_t* a) { return events.GetAttribute(a); };
     const std::wstring offset = attr(L"offset");
     if (name == L"root_has_sibling") return L"root element has sibling";
     if (name == L"no_root_element") return L"no root element";
@@ -111,19 +114,16 @@ std::wstring CXmlDocument::DescribeReport() const {
     std::wstring result;
     if (m_reportText.empty())
         return result;
-    const CXmlDocument events(m_reportText);
+    CXmlDocument events(m_reportText);
     bool parseEventDescribed = false;
-    for (int i = events.Record(0).firstChild; i; i = events.Record(i).nextSibling) {
-        XmlTokenCursor cursor(events.m_docText, 0, nullptr);
-        cursor.nextIndex = events.Record(i).start + 1;
-        cursor.NextToken();
-        const std::wstring name = cursor.TokenText();
+    while (events.FindNextElement(L"")) {
+        const std::wstring name = events.GetNodeName();
         if (IsParseEvent(name)) {
             if (parseEventDescribed)
                 continue;
             parseEventDescribed = true;
         }
-        const std::wstring sentence = Sentence(name, events, i);
+        const std::wstring sentence = Sentence(name, events);
         if (sentence.empty())
             continue;
         if (!result.empty())

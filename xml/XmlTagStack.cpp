@@ -123,7 +123,7 @@ void XmlTagStack::CountedPush(const XmlTokenCursor& cursor) {
 void XmlTagStack::CloseLevel() {
     if (current != levelParent) {
         // Drop this level's entries from the top of the array.
-        while (used > levelParent) {
+        while (used > levelParent && int(entries[used].parentEntry) == levelParent) {
             Unchain(used);
             entries[used] = XmlTagStackEntry();
             --used;

@@ -166,6 +166,25 @@ TEST(XmlEdit, RefusalsChangeNothing) {
     EXPECT_EQ(reading.GetDocumentText(), L"");
 }
 
+TEST(XmlEdit, IndexesThatNameNoElementAreRefused) {
+    CXmlDocument doc(L"<r><a x='1'>t</a><b/></r>");
+    ASSERT_TRUE(doc.FindNextChildElement(L"b"));
+    ASSERT_TRUE(doc.RemoveChildElement());  // record 3 is released now
+    const std::wstring text = doc.GetDocumentText();
+    for (int index : {-1, 3, 4, 1 << 20}) {
+        EXPECT_EQ(doc.GetElementName(index), L"") << index;
+        EXPECT_EQ(doc.GetElementAttribute(index, L"x"), L"") << index;
+        EXPECT_EQ(doc.GetElementData(index), L"") << index;
+        EXPECT_EQ(doc.GetInnerMarkup(index), L"") << index;
+        EXPECT_EQ(doc.GetSubDocument(index), L"") << index;
+        EXPECT_EQ(doc.BuildElementPath(index), L"") << index;
+        EXPECT_FALSE(doc.SetElementAttribute(index, L"x", L"2", 0)) << index;
+        EXPECT_FALSE(doc.SetElementData(index, L"d", 0)) << index;
+    }
+    EXPECT_EQ(doc.GetDocumentText(), text);
+    EXPECT_EQ(doc.GetElementAttribute(2, L"x"), L"1");  // a live one still reads
+}
+
 TEST(XmlEdit, SetAttributeInsertsOrReplacesTheValue) {
     struct Case {
         const wchar_t* doc;
@@ -285,6 +304,29 @@ TEST(XmlEdit, AddNodeWritesEachKind) {
     ASSERT_TRUE(doc.FindNextElement(L"r"));
     EXPECT_FALSE(doc.AddNode(XML_TYPE_CDATA, L"]]>", 0));
     EXPECT_EQ(doc.GetDocumentText(), L"<r/>");
+}
+
+TEST(XmlEdit, ContentFlagReplacesOnlyContentWithoutElements) {
+    CXmlDocument doc(L"<r>old<!--c--></r>");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    ASSERT_TRUE(doc.AddChildElement(L"b", nullptr, XML_NODE_CONTENT));
+    EXPECT_EQ(doc.GetDocumentText(), L"<r><b/>\r\n</r>");
+    EXPECT_EQ(doc.Record(doc.m_childIndex).start, 3);
+    ExpectRecordsLikeAFreshParse(doc);
+    // Wiping out b would leave its record describing text that is gone.
+    EXPECT_FALSE(doc.AddChildElement(L"c", nullptr, XML_NODE_CONTENT));
+    EXPECT_EQ(doc.GetDocumentText(), L"<r><b/>\r\n</r>");
+
+    // The new node starts where the content did, not after the node that was current.
+    CXmlDocument node(L"<r>t<!--c--></r>");
+    ASSERT_TRUE(node.FindNextElement(L"r"));
+    ASSERT_TRUE(node.EnterElement());
+    ASSERT_EQ(node.FindNextNode(XML_TYPE_COMMENT), XML_TYPE_COMMENT);
+    ASSERT_TRUE(node.AddNode(XML_TYPE_COMMENT, L"n", XML_NODE_CONTENT));
+    EXPECT_EQ(node.GetDocumentText(), L"<r><!--n-->\r\n</r>");
+    EXPECT_EQ(node.m_nodeStart, 3);
+    EXPECT_EQ(node.GetElementData(0), L"n");
+    ExpectRecordsLikeAFreshParse(node);
 }
 
 TEST(XmlEdit, TopLevelElementsStandOnTheirOwnLines) {

@@ -324,4 +324,37 @@ TEST(XmlTagStack, GrowsByDoublingAndKeepsNames) {
     EXPECT_EQ(L"n18", stack.Top().name);
 }
 
+TEST(XmlTagStack, CountedPushNumbersSameNamedSiblings) {
+    XmlTagStack stack;
+    auto push = [&](const wchar_t* name) {
+        XmlTokenCursor cursor(name, 0, nullptr);
+        cursor.NextToken();
+        stack.CountedPush(cursor);
+        return stack.current;
+    };
+    EXPECT_EQ(1, push(L"a"));
+    EXPECT_EQ(1, push(L"a"));  // the current entry counts its repeat
+    EXPECT_EQ(2u, stack.entries[1].count);
+    EXPECT_EQ(2, push(L"b"));
+    EXPECT_EQ(2u, stack.entries[2].sequence);
+    EXPECT_EQ(1, stack.entries[2].prevRecent);
+    EXPECT_EQ(1, push(L"a"));  // found again through its hash chain at this level
+    EXPECT_EQ(3u, stack.entries[1].count);
+    EXPECT_EQ(2, stack.entries[1].prevRecent);
+    EXPECT_EQ(0, stack.entries[2].prevRecent);
+
+    stack.OpenLevel();
+    EXPECT_EQ(3, push(L"c"));
+    EXPECT_EQ(1u, stack.entries[3].parentEntry);
+    EXPECT_EQ(1u, stack.entries[3].sequence);
+    EXPECT_EQ(3, push(L"c"));
+    stack.CloseLevel();
+    EXPECT_EQ(1, stack.current);
+    EXPECT_EQ(0, stack.levelParent);
+    EXPECT_EQ(2, stack.used);  // only the closed level's entries are dropped
+    EXPECT_EQ(L"b", stack.entries[2].name);
+    EXPECT_EQ(2, push(L"b"));  // still found at its level
+    EXPECT_EQ(2u, stack.entries[2].count);
+}
+
 }  // namespace

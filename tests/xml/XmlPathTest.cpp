@@ -179,6 +179,20 @@ TEST(XmlBookmarks, BucketArraysGrow) {
     }
 }
 
+TEST(XmlBookmarks, LongNamesAndBadMapNumbers) {
+    CXmlDocument doc(L"<r/>");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    // The sum of these units passes 2^31: the bucket must still be in range.
+    const std::wstring name(40000, wchar_t(0xFFFF));
+    EXPECT_TRUE(doc.SetBookmark(name, 0));
+    doc.RewindPosition();
+    EXPECT_TRUE(doc.GotoBookmark(name, 0));
+    EXPECT_EQ(doc.m_elementIndex, 1);
+    EXPECT_FALSE(doc.SetBookmark(L"p", -1));
+    EXPECT_FALSE(doc.GotoBookmark(L"p", -1));
+    EXPECT_FALSE(doc.PrepareBookmarkMap(7, -1));
+}
+
 TEST(XmlBookmarks, PrepareBookmarkMap) {
     CXmlDocument doc(L"<r/>");
     EXPECT_FALSE(doc.PrepareBookmarkMap(0, 0));  // no buckets: refused

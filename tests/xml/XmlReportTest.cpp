@@ -30,6 +30,17 @@ TEST(XmlReport, EventAttributesFollowTheFlags) {
     }
 }
 
+TEST(XmlReport, UpdateSetsAttributesOnTheFirstEventOfThatName) {
+    std::wstring report = L"<bom/><read encoding=\"UTF-8\" length=\"12\"/><read length=\"1\"/>";
+    AddReportEvent(report, L"read", nullptr, XML_EVENT_LENGTH | XML_EVENT_UPDATE, 120, -1);
+    EXPECT_EQ(L"<bom/><read encoding=\"UTF-8\" length=\"120\"/><read length=\"1\"/>", report);
+    AddReportEvent(report, L"read", L"UTF-16", XML_EVENT_ENCODING | XML_EVENT_UPDATE, -1, 4);
+    EXPECT_EQ(L"<bom/><read encoding=\"UTF-16\" length=\"120\" offset2=\"4\"/><read length=\"1\"/>", report);
+    const std::wstring before = report;
+    AddReportEvent(report, L"write", L"UTF-8", XML_EVENT_ENCODING | XML_EVENT_UPDATE, -1, -1);
+    EXPECT_EQ(before, report);  // no such event: nothing set
+}
+
 TEST(XmlReport, CapStopsEventsOnceReached) {
     std::wstring report;
     int added = 0;

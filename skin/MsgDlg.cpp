@@ -1,0 +1,233 @@
+#include "MsgDlg.h"
+
+#include "MyMemDC.h"
+#include "SkinFont.h"
+
+BEGIN_MESSAGE_MAP(CMsgDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+static const COLORREF kKeyColour = 0xFF00FF;
+static const int kCornerSquare = 6;
+static const wchar_t kSkinFontFace[] = L"微软雅黑";
+
+CMsgDlg::CMsgDlg(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pParent)
+{
+    SetTitle(CString());
+}
+
+CMsgDlg::~CMsgDlg()
+{
+    delete m_pTitleFont;
+    delete m_pBodyFont;
+    m_pTitleFont = m_pBodyFont = nullptr;
+    m_tooltip.DestroyWindow();
+}
+
+void CMsgDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
+
+BOOL CMsgDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SendMessage(WM_SETICON, ICON_BIG, (LPARAM)m_hIcon);
+    SendMessage(WM_SETICON, ICON_SMALL, (LPARAM)m_hIcon);
+    m_tooltip.Create(this, FALSE);
+    return TRUE;
+}
+
+BOOL CMsgDlg::PreTranslateMessage(MSG* pMsg)
+{
+    m_tooltip.RelayEvent(pMsg);
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CMsgDlg::AddLine(const CString& text, const CRect& rect, COLORREF colour)
+{
+    m_lineTexts.push_back(text);
+    m_lineRects.push_back(rect);
+    m_lineColours.push_back(colour);
+}
+
+void CMsgDlg::ClearLines()
+{
+    m_lineTexts.clear();
+    m_lineRects.clear();
+    m_lineColours.clear();
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+// ---- frame parts -----------------------------------------------------------
+
+void CMsgDlg::LoadSkinBitmap(CBitmap& part, LPCWSTR path)
+{
+    HBITMAP loaded = path ? (HBITMAP)LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE) : nullptr;
+    if (!loaded) PostQuitMessage(0); // the skin is incomplete: end this thread's loop
+    part.DeleteObject();
+    if (loaded) part.Attach(loaded);
+}
+
+void CMsgDlg::GetBitmapSize(CBitmap& bitmap, int size[2])
+{
+    const CSize s = bitmap.GetSize();
+    size[0] = s.cx;
+    size[1] = s.cy;
+}
+
+void CMsgDlg::SetFramePart(int index, LPCWSTR path)
+{
+    FramePart& part = m_parts[index];
+    LoadSkinBitmap(part.image, path);
+    int size[2];
+    GetBitmapSize(part.image, size);
+    part.width = size[0];
+    part.height = size[1];
+}
+
+// ---- painting --------------------------------------------------------------
+
+void CMsgDlg::DrawBitmap(CBitmap* bitmap, CDC* target, int x, int y)
+{
+    if (!bitmap->m_hObject) return;
+    CDC source;
+    if (!source.CreateCompatibleDC(target)) return;
+    const CSize size = bitmap->GetSize();
+    HGDIOBJ old = ::SelectObject(source.m_hDC, bitmap->m_hObject);
+    target->BitBlt(x, y, size.cx, size.cy, &source, 0, 0, SRCCOPY);
+    ::SelectObject(source.m_hDC, old);
+}
+
+void CMsgDlg::TileBitmap(CBitmap* bitmap, CDC* target, CRect area)
+{
+    if (!bitmap->m_hObject) return;
+    const CSize size = bitmap->GetSize();
+    if (size.cx <= 0 || size.cy <= 0) return; // would never advance
+    CDC source;
+    if (!source.CreateCompatibleDC(target)) return;
+    HGDIOBJ old = ::SelectObject(source.m_hDC, bitmap->m_hObject);
+    // Whole tiles only: the last one of a row or column may reach past the area.
+    for (int y = area.top; y < area.bottom; y += size.cy)
+        for (int x = area.left; x < area.right; x += size.cx)
+            target->BitBlt(x, y, size.cx, size.cy, &source, 0, 0, SRCCOPY);
+    ::SelectObject(source.m_hDC, old);
+}
+
+void CMsgDlg::DrawFrame(CDC* dc, int W, int H)
+{
+    const FramePart& tl = m_parts[kTopLeft];
+    const FramePart& tm = m_parts[kTop];
+    const FramePart& tr = m_parts[kTopRight];
+    const FramePart& cl = m_parts[kLeft];
+    const FramePart& cr = m_parts[kRight];
+    const FramePart& bl = m_parts[kBottomLeft];
+    const FramePart& bm = m_parts[kBottom];
+    const FramePart& br = m_parts[kBottomRight];
+    DrawBitmap(&m_parts[kTopLeft].image, dc, 0, 0);
+    TileBitmap(&m_parts[kTop].image, dc, CRect(tl.width, 0, W - tr.width, tm.height));
+    DrawBitmap(&m_parts[kTopRight].image, dc, W - tr.width, 0);
+    TileBitmap(&m_parts[kLeft].image, dc, CRect(0, tl.height, cl.width, H - bl.height));
+    // The centre stops at W minus the left edge's width on both sides.
+    TileBitmap(&m_parts[kCenter].image, dc, CRect(cl.width, tl.height, W - cl.width, H - bl.height));
+    TileBitmap(&m_parts[kRight].image, dc, CRect(W - cr.width, tr.height, W, H - br.height));
+    DrawBitmap(&m_parts[kBottomLeft].image, dc, 0, H - bl.height);
+    TileBitmap(&m_parts[kBottom].image, dc, CRect(bl.width, H - bm.height, W - br.width, H));
+    DrawBitmap(&m_parts[kBottomRight].image, dc, W - br.width, H - br.height);
+}
+
+CFont* CMsgDlg::MakePointFont(int pointTenths)
+{
+    LOGFONTW lf = SkinFont_WindowLogFont(this);
+    CFont* font = new CFont;
+    if (!font->CreatePointFont(pointTenths, kSkinFontFace)) font->CreateFontIndirect(&lf);
+    return font;
+}
+
+void CMsgDlg::DrawTexts(CDC* dc, int W)
+{
+    if (!m_pTitleFont) m_pTitleFont = MakePointFont(98);
+    CFont* oldFont = dc->SelectObject(m_pTitleFont);
+    dc->SetTextColor(m_crTitle);
+    dc->SetBkMode(TRANSPARENT);
+
+    if (m_strTitle.IsEmpty()) GetWindowText(m_strTitle);
+    const FramePart& tl = m_parts[kTopLeft];
+    const FramePart& tr = m_parts[kTopRight];
+    if (m_bShowTitle) {
+        CRect band(tl.width, 0, W - tr.width - tl.width, tl.height);
+        dc->DrawText(m_strTitle, &band, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+
+    if (!m_lineTexts.empty() && !m_pBodyFont) m_pBodyFont = MakePointFont(90);
+    for (size_t i = 0; i < m_lineTexts.size(); ++i) {
+        if (i == 1) dc->SelectObject(m_pBodyFont);
+        dc->SetTextColor(m_lineColours[i]);
+        CRect measured = m_lineRects[i];
+        const int h = dc->DrawText(m_lineTexts[i], &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_EDITCONTROL);
+        CRect rc = m_lineRects[i];
+        const int d = (rc.Height() - h) / 2; // a taller text grows the rectangle both ways
+        rc.top += d;
+        rc.bottom -= d;
+        dc->DrawText(m_lineTexts[i], &rc, DT_WORDBREAK | DT_EDITCONTROL);
+    }
+    if (oldFont) dc->SelectObject(oldFont);
+}
+
+void CMsgDlg::UpdateWindowRegion(CDC* dc)
+{
+    CRect rc;
+    GetClientRect(&rc);
+    const int W = rc.Width(), H = rc.Height();
+    CRgn region;
+    if (!region.CreateRectRgn(0, 0, W, H)) return;
+    const int n = kCornerSquare;
+    const int rows[2] = { 0, H - n };
+    const int cols[2] = { 0, W - n };
+    for (int top : rows)
+        for (int y = top; y < top + n; ++y)
+            for (int left : cols)
+                for (int x = left; x < left + n; ++x) {
+                    if (dc->GetPixel(x, y) != kKeyColour) continue;
+                    CRgn pixel;
+                    if (pixel.CreateRectRgn(x, y, x + 1, y + 1)) region.CombineRgn(&region, &pixel, RGN_DIFF);
+                }
+    // The window owns the region from here on.
+    if (!SetWindowRgn((HRGN)region.m_hObject, TRUE)) return;
+    region.Detach();
+}
+
+void CMsgDlg::OnPaint()
+{
+    CRect rc;
+    GetClientRect(&rc);
+    if (IsIconic()) {
+        CPaintDC dc(this);
+        SendMessage(WM_ICONERASEBKGND, (WPARAM)dc.m_hDC, 0);
+        const int x = (rc.Width() - GetSystemMetrics(SM_CXICON) + 1) / 2;
+        const int y = (rc.Height() - GetSystemMetrics(SM_CYICON) + 1) / 2;
+        if (m_hIcon) dc.DrawIcon(x, y, m_hIcon);
+        return;
+    }
+    CPaintDC dc(this);
+    CMyMemDC mem(&dc, &rc, FALSE);
+    DrawFrame(&mem, rc.Width(), rc.Height());
+    DrawTexts(&mem, rc.Width());
+    UpdateWindowRegion(&mem);
+    dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
+}
+
+// ---- dragging --------------------------------------------------------------
+
+void CMsgDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+    CDialog::OnLButtonDown(flags, point);
+}
+
+void CMsgDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+    SendMessage(WM_NCLBUTTONUP, HTCAPTION, MAKELPARAM(point.x, point.y));
+    CDialog::OnLButtonUp(flags, point);
+}
