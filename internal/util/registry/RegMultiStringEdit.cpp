@@ -40,9 +40,9 @@ long FindEntry(const MultiStringList& list, const wchar_t* entry, size_t* length
 {
     size_t at = 0;
     while (at < list.units) {
+        // Empty strings are stepped over: the walk goes to the end of the data read.
         const size_t n = wcsnlen(list.data.data() + at, list.units - at);
-        if (n == 0) break; // the closing empty string
-        if (_wcsicmp(list.data.data() + at, entry) == 0) {
+        if (n > 0 && _wcsicmp(list.data.data() + at, entry) == 0) {
             *length = n;
             return static_cast<long>(at);
         }
