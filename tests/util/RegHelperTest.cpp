@@ -268,6 +268,12 @@ TEST_F(RegMultiString, AddAppendsOnce)
             EXPECT_EQ(c.after, raw.Units()) << c.label;
         }
     }
+    // A stray odd byte is no whole unit and must not glue itself into the list.
+    const BYTE odd[] = {0x61, 0x00, 0x41};
+    Put(kKey, L"odd", REG_MULTI_SZ, odd, sizeof(odd));
+    EXPECT_EQ(1, Reg_Multi_String_Add(kRoot, kKey.c_str(), L"odd", L"c"));
+    EXPECT_EQ(Units(L"a\0c\0\0", 5), Get(kKey, L"odd").Units());
+
     EXPECT_EQ(0, Reg_Multi_String_Add(kRoot, L"Test\\Nowhere", L"v", L"c"));
     EXPECT_FALSE(KeyExists(kRoot, L"Test\\Nowhere")) << "the key must exist already";
 }

@@ -27,7 +27,10 @@ bool ReadList(HKEY key, const wchar_t* name, MultiStringList& list)
     if (result == ERROR_FILE_NOT_FOUND) return true; // no list yet
     if (result != ERROR_SUCCESS) return false;
     if (type == REG_MULTI_SZ) {
+        // Only whole units count: the half unit of a trailing odd byte is
+        // cleared, or it would be glued into the list as written back.
         list.units = bytes / sizeof(wchar_t);
+        if (bytes % sizeof(wchar_t)) list.data[list.units] = L'\0';
     } else {
         // Another type counts as an empty list, which the edit replaces.
         list.data.assign(kListUnits, L'\0');
