@@ -13,9 +13,9 @@ MAGENTA = (255, 0, 255)  # key colour: cut out of the window region
 
 # Palette. The title band carries white text; the body carries black text
 # and the button captions (RGB 4, 91, 123).
-BAND_TOP = (42, 128, 158)
-BAND_BOTTOM = (33, 112, 142)
-BAND_EDGE = (24, 88, 113)
+BAND_TOP = (50, 142, 172)
+BAND_BOTTOM = (40, 126, 156)
+BAND_EDGE = (28, 98, 124)
 BODY = (246, 247, 249)
 BODY_EDGE = (150, 166, 178)
 BAND_HEIGHT = 24
@@ -33,9 +33,6 @@ class Image:
         self.height = height
         self.px = [[(fill[0], fill[1], fill[2], alpha) for _ in range(width)]
                    for _ in range(height)]
-
-    def get(self, x, y):
-        return self.px[y][x]
 
     def set(self, x, y, rgb, alpha=1.0):
         self.px[y][x] = (rgb[0], rgb[1], rgb[2], alpha)
@@ -144,14 +141,13 @@ def coverage(shape, x, y):
     return n / (SUPER * SUPER)
 
 
-def fill_shape(img, shape, colour_at, box=None):
+def fill_shape(img, shape, colour_at, opacity=1.0):
     """Paints shape; colour_at(x, y) gives the colour of each pixel."""
-    x0, y0, x1, y1 = box if box else (0, 0, img.width, img.height)
-    for y in range(max(0, y0), min(img.height, y1)):
-        for x in range(max(0, x0), min(img.width, x1)):
+    for y in range(img.height):
+        for x in range(img.width):
             c = coverage(shape, x, y)
             if c > 0.0:
-                img.blend(x, y, colour_at(x, y), c)
+                img.blend(x, y, colour_at(x, y), c * opacity)
 
 
 def rounded_rect(x0, y0, x1, y1, r):
@@ -202,6 +198,12 @@ def arc(cx, cy, radius, start_deg, end_deg, half_width):
             return abs(math.hypot(x - cx, y - cy) - radius) <= half_width
         return any(math.hypot(x - ex, y - ey) <= half_width for ex, ey in ends)
     return inside
+
+
+def cross(cx, cy, d, r):
+    """An x of two round-capped strokes reaching d from the centre."""
+    return union(capsule(cx - d, cy - d, cx + d, cy + d, r),
+                 capsule(cx - d, cy + d, cx + d, cy - d, r))
 
 
 def union(*shapes):
@@ -312,12 +314,15 @@ def push_button(face_top, face_bottom, edge, sunk=False):
 
 
 def button_strip():
+    """Normal, hover, pressed; opaque on the body colour, with no key colour."""
     normal = push_button((255, 255, 255), (238, 241, 244), (172, 186, 197))
-    hover = push_button((236, 247, 251), (217, 238, 246), (52, 146, 176))
+    hover = push_button((230, 245, 251), (210, 236, 247), (50, 142, 172))
     pressed = push_button((203, 228, 239), (213, 234, 243), (30, 108, 136), sunk=True)
     return hstrip([normal, hover, pressed])
 
 
+# The close button's strip is opaque: cutting a strip into frames turns
+# key-coloured pixels black, so its background is the band it sits on.
 CLOSE_W, CLOSE_H = 44, 22
 CLOSE_TOP = 1  # the windows place the close button at y = 1 of the band
 
@@ -329,12 +334,7 @@ def close_frame(face, glyph, glyph_alpha):
             img.set(x, y, band_colour(CLOSE_TOP + y))
     if face:
         fill_shape(img, rounded_rect(0, 0, CLOSE_W, CLOSE_H, 3.0), lambda x, y: face)
-    cx, cy, d, r = CLOSE_W / 2, CLOSE_H / 2, 4.6, 0.85
-    cross = union(capsule(cx - d, cy - d, cx + d, cy + d, r),
-                  capsule(cx - d, cy + d, cx + d, cy - d, r))
-    for y in range(CLOSE_H):
-        for x in range(CLOSE_W):
-            img.blend(x, y, glyph, coverage(cross, x, y) * glyph_alpha)
+    fill_shape(img, cross(CLOSE_W / 2, CLOSE_H / 2, 4.6, 0.85), lambda x, y: glyph, glyph_alpha)
     return img
 
 
@@ -362,9 +362,7 @@ def round_badge(size, top, bottom, glyph_shape, glyph_colour):
 
 
 def cross_glyph(s):
-    d, r = s * 0.17, s * 0.058
-    c = s / 2
-    return union(capsule(c - d, c - d, c + d, c + d, r), capsule(c - d, c + d, c + d, c - d, r))
+    return cross(s / 2, s / 2, s * 0.17, s * 0.058)
 
 
 def info_glyph(s):
@@ -386,17 +384,17 @@ def question_glyph(s):
 def warning_icon(size):
     img = Image(size, size, alpha=0.0)
     s = float(size)
-    tri = [(s * 0.5, s * 0.05), (s * 0.97, s * 0.90), (s * 0.03, s * 0.90)]
+    tri = [(s * 0.5, s * 0.04), (s * 0.99, s * 0.93), (s * 0.01, s * 0.93)]
     edge = (196, 128, 0)
     fill_shape(img, polygon_rounded(tri, s * 0.09), lambda x, y: edge)
-    inner = [(s * 0.5, s * 0.05 + s * 0.045), (s * 0.97 - s * 0.04, s * 0.90 - s * 0.022),
-             (s * 0.03 + s * 0.04, s * 0.90 - s * 0.022)]
+    inner = [(s * 0.5, s * 0.04 + s * 0.045), (s * 0.99 - s * 0.04, s * 0.93 - s * 0.022),
+             (s * 0.01 + s * 0.04, s * 0.93 - s * 0.022)]
     fill_shape(img, polygon_rounded(inner, s * 0.07),
                lambda x, y: mix((255, 206, 64), (246, 170, 18), y / s))
     ink = (58, 40, 0)
     c = s / 2
-    mark = union(tapered(c, s * 0.33, s * 0.062, c, s * 0.61, s * 0.045),
-                 circle(c, s * 0.74, s * 0.062))
+    mark = union(tapered(c, s * 0.34, s * 0.064, c, s * 0.63, s * 0.047),
+                 circle(c, s * 0.77, s * 0.064))
     fill_shape(img, mark, lambda x, y: ink)
     return img
 
@@ -422,9 +420,7 @@ def delete_icon(disc, glyph):
     img = Image(16, 16, alpha=0.0)
     if disc:
         fill_shape(img, circle(8, 8, 7.5), lambda x, y: disc)
-    d, r = 3.0, 0.85
-    cross = union(capsule(8 - d, 8 - d, 8 + d, 8 + d, r), capsule(8 - d, 8 + d, 8 + d, 8 - d, r))
-    fill_shape(img, cross, lambda x, y: glyph)
+    fill_shape(img, cross(8, 8, 3.0, 0.85), lambda x, y: glyph)
     return img
 
 

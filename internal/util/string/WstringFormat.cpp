@@ -69,6 +69,7 @@ std::wstring Wstring_Format(const wchar_t* format, ...)
     return text;
 }
 
+
 std::string String_Format(const char* format, ...)
 {
     va_list args;

@@ -1,0 +1,223 @@
+// XML benchmark: parsing, reading and building with CXmlDocument against the
+// header-only peer parser on the same UTF-16 text in the same run.
+//   xml_bench            full input (20 MB of UTF-16 text, 100,000/200,000 builds)
+//   xml_bench --small    small input, as run by ctest
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "XmlDocument.h"
+#include "rapidxml.hpp"
+
+namespace {
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(frequency.QuadPart);
+}
+
+void Append(std::wstring& out, const wchar_t* text) { out += text; }
+void AppendInt(std::wstring& out, int n) { out += std::to_wstring(n); }
+
+// One document of four equal parts, each of one shape, inside a root.
+std::wstring MakeDocument(size_t targetUnits) {
+    std::wstring doc;
+    doc.reserve(targetUnits + 4096);
+    Append(doc, L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<doc>\r\n");
+    const size_t part = targetUnits / 4;
+    size_t goal = doc.size() + part;
+    Append(doc, L"<small>\r\n");
+    for (int i = 0; doc.size() < goal; ++i) {
+        Append(doc, L"<s><i/><i>t</i><j/><k>");
+        AppendInt(doc, i);
+        Append(doc, L"</k></s>\r\n");
+    }
+    Append(doc, L"</small>\r\n<attributes>\r\n");
+    goal = doc.size() + part;
+    for (int i = 0; doc.size() < goal; ++i) {
+        Append(doc, L"<item id=\"");
+        AppendInt(doc, i);
+        Append(doc, L"\" name=\"n&amp;");
+        AppendInt(doc, i);
+        Append(doc, L"\" a=\"1\" b='2' c=\"three\" d=\"4\" e=\"&lt;five&gt;\" f=\"6\"/>\r\n");
+    }
+    Append(doc, L"</attributes>\r\n<texts>\r\n");
+    goal = doc.size() + part;
+    for (int i = 0; doc.size() < goal; ++i)
+        Append(doc, L"<p id=\"t\">Fish &amp; chips &lt;tag&gt; caf&#233; &#x263A; &quot;q&quot; &apos;a&apos; done</p>\r\n");
+    Append(doc, L"</texts>\r\n<deep>\r\n");
+    goal = doc.size() + part;
+    while (doc.size() < goal) {
+        const int depth = 200;
+        for (int d = 0; d < depth; ++d) Append(doc, L"<d n=\"1\">");
+        Append(doc, L"leaf");
+        for (int d = 0; d < depth; ++d) Append(doc, L"</d>");
+        Append(doc, L"\r\n");
+    }
+    Append(doc, L"</deep>\r\n</doc>\r\n");
+    return doc;
+}
+
+double MegaBytes(const std::wstring& text) { return double(text.size() * sizeof(wchar_t)) / (1024.0 * 1024.0); }
+
+// Best of a few runs, each timed on its own.
+template <class Run>
+double BestSeconds(int runs, Run run) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) best = std::min(best, run());
+    return best;
+}
+
+struct ReadTotals {
+    long elements = 0;
+    long long attributeUnits = 0;
+    bool operator==(const ReadTotals& o) const { return elements == o.elements && attributeUnits == o.attributeUnits; }
+};
+
+ReadTotals ReadOurs(CXmlDocument& doc) {
+    ReadTotals totals;
+    doc.RewindPosition();
+    for (;;) {
+        if (doc.FindNextElement(XmlTextArg())) {
+            ++totals.elements;
+            totals.attributeUnits += doc.GetAttribute(L"id").size() + doc.GetAttribute(L"name").size();
+            doc.EnterElement();
+        } else if (!doc.LeaveElement()) {
+            break;
+        }
+    }
+    return totals;
+}
+
+long long AttributeUnits(rapidxml::xml_node<wchar_t>* node, const wchar_t* name) {
+    rapidxml::xml_attribute<wchar_t>* a = node->first_attribute(name);
+    return a ? (long long)a->value_size() : 0;
+}
+
+ReadTotals ReadPeer(rapidxml::xml_document<wchar_t>& doc) {
+    ReadTotals totals;
+    rapidxml::xml_node<wchar_t>* node = doc.first_node();
+    while (node) {
+        // Text becomes data nodes among the children; only elements count.
+        if (node->type() == rapidxml::node_element) {
+            ++totals.elements;
+            totals.attributeUnits += AttributeUnits(node, L"id") + AttributeUnits(node, L"name");
+        }
+        rapidxml::xml_node<wchar_t>* next = node->first_node();
+        while (!next && node) {
+            next = node->next_sibling();
+            if (!next) {
+                node = node->parent();
+                if (node == &doc) node = nullptr;
+            }
+        }
+        node = next;
+    }
+    return totals;
+}
+
+void PrintPair(const char* what, double oursMBs, double peerMBs) {
+    std::printf("%-6s CXmlDocument %9.1f MB/s\n", what, oursMBs);
+    std::printf("%-6s RapidXml     %9.1f MB/s\n", what, peerMBs);
+    std::printf("%-6s ratio        %9.2f (CXmlDocument / RapidXml)\n", what, oursMBs / peerMBs);
+}
+
+void BenchParseAndRead(const std::wstring& text, int runs) {
+    const double mb = MegaBytes(text);
+    std::vector<wchar_t> buffer(text.size() + 1);
+    auto fresh = [&] { std::copy(text.c_str(), text.c_str() + text.size() + 1, buffer.begin()); };
+
+    // Parse: both only index the text; neither decodes references here.
+    double ours = BestSeconds(runs, [&] {
+        CXmlDocument doc;
+        double t0 = Now();
+        doc.SetDocumentText(text);
+        return Now() - t0;
+    });
+    double peer = BestSeconds(runs, [&] {
+        fresh();
+        rapidxml::xml_document<wchar_t> doc;
+        double t0 = Now();
+        doc.parse<rapidxml::parse_non_destructive>(buffer.data());
+        return Now() - t0;
+    });
+    PrintPair("parse", mb / ours, mb / peer);
+
+    // Read: parse, then visit every element and read "id" and "name" decoded.
+    ReadTotals oursTotals, peerTotals;
+    ours = BestSeconds(runs, [&] {
+        CXmlDocument doc;
+        double t0 = Now();
+        doc.SetDocumentText(text);
+        oursTotals = ReadOurs(doc);
+        return Now() - t0;
+    });
+    peer = BestSeconds(runs, [&] {
+        fresh();
+        rapidxml::xml_document<wchar_t> doc;
+        double t0 = Now();
+        doc.parse<0>(buffer.data());  // decodes references while parsing
+        peerTotals = ReadPeer(doc);
+        return Now() - t0;
+    });
+    PrintPair("read", mb / ours, mb / peer);
+    std::printf("read   elements %ld, attribute units %lld\n", oursTotals.elements, oursTotals.attributeUnits);
+    if (!(oursTotals == peerTotals))
+        std::printf("read   MISMATCH: RapidXml saw elements %ld, attribute units %lld\n", peerTotals.elements,
+                    peerTotals.attributeUnits);
+}
+
+// Appends n children with one attribute each under a root, then takes the text.
+double BuildSeconds(int n) {
+    double t0 = Now();
+    CXmlDocument doc;
+    doc.AddElement(L"root", XmlTextArg(), 0);
+    for (int i = 0; i < n; ++i) {
+        doc.AddChildElement(L"item", XmlTextArg(), 0);
+        doc.SetElementIntAttribute(doc.m_childIndex, L"id", i, 0);
+    }
+    size_t units = doc.GetDocumentText().size();
+    double seconds = Now() - t0;
+    if (units == 0) std::printf("build  produced no text\n");
+    return seconds;
+}
+
+void BenchBuild(int n, int runs) {
+    BuildSeconds(2 * n);  // warm the heap so neither size pays for first growth
+    // Alternate the two sizes so both see the same machine state.
+    double one = 1e30, two = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        one = std::min(one, BuildSeconds(n));
+        two = std::min(two, BuildSeconds(2 * n));
+    }
+    std::printf("build  %7d elements %8.3f s\n", n, one);
+    std::printf("build  %7d elements %8.3f s\n", 2 * n, two);
+    std::printf("build  ratio        %9.2f (%d / %d; 2.00 is linear)\n", two / one, 2 * n, n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
+    const size_t units = small ? 128 * 1024 : 10 * 1024 * 1024;  // 256 KB or 20 MB of UTF-16
+    const std::wstring text = MakeDocument(units);
+    std::printf("input  %.1f MB of UTF-16 text\n", MegaBytes(text));
+    try {
+        BenchParseAndRead(text, small ? 1 : 5);
+    } catch (const rapidxml::parse_error& e) {
+        std::printf("RapidXml refused the input: %s\n", e.what());
+        return 1;
+    }
+    BenchBuild(small ? 10000 : 100000, small ? 1 : 5);
+    return 0;
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The folders in which the loader looks for the core library, each with one
+// trailing backslash (Core_GetOwnModuleDir, the first, is in CoreHelper.h).
+#include <string>
+
+std::wstring Core_GetHostExeDir();
+std::wstring Core_GetProductX86Dir();

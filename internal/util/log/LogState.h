@@ -1,0 +1,75 @@
+#pragma once
+// Process-wide state of the log, shared by the settings, the writer, the
+// initialisation and the rotation. Read and change it only under the log lock,
+// except the level threshold and the output mode, which are single words.
+// The initialisation fills settingsFilePath, x86Folder, tempFolder, logPath,
+// lastSearchTime (from Log_Hooks().tickCount) and filePresent under the lock.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include <windows.h>
+
+// Room of the module name and the log path, without the terminator.
+const size_t kLogTextRoom = 1022;
+
+struct LogSettings {
+    volatile LONG level = 7;      // LOG_LEVEL_INFO
+    volatile LONG outputMode = 2; // LOG_MODE_FILE
+    int filePresent = 1;
+    unsigned maxFileSizeMb = 20;
+    unsigned maxBackupCount = 10;
+    unsigned backupNumber = 10001;
+    std::wstring moduleName = L"LOGDEFAULT";
+    std::wstring logPath = L"C:\\LOG_DEFAULT.txt";
+    int createFile = 0;
+    int perProcessFile = 0;
+    std::wstring processName;
+    std::wstring settingsFilePath;
+    std::wstring x86Folder;
+    std::wstring tempFolder;
+    DWORD lastSearchTime = 0;
+    int valueCount = -1;
+    int values[10] = {};
+};
+
+LogSettings& Log_Settings();
+
+// The log lock: one critical section, made on first use from any thread.
+void Log_Lock();
+void Log_Unlock();
+struct LogLockGuard {
+    LogLockGuard() { Log_Lock(); }
+    ~LogLockGuard() { Log_Unlock(); }
+    LogLockGuard(const LogLockGuard&) = delete;
+    LogLockGuard& operator=(const LogLockGuard&) = delete;
+};
+
+// Formats a message and cuts it at room characters.
+std::wstring Log_FormatCut(size_t room, const wchar_t* format, va_list args);
+
+// Keeps a text within kLogTextRoom characters.
+std::wstring Log_FitText(const wchar_t* text);
+
+// What the log asks of the system, replaceable by tests: the tick count, the
+// type of a drive root, the local time and the debugger output.
+struct LogSystemHooks {
+    DWORD (*tickCount)();
+    UINT (*driveType)(const wchar_t* root);
+    void (*localTime)(SYSTEMTIME* out);
+    void (*debugOutput)(const wchar_t* text);
+};
+// Null restores the system's own functions.
+void Log_SetSystemHooks(const LogSystemHooks* hooks);
+const LogSystemHooks& Log_Hooks();
+
+// Under the lock: while the file is missing, searches the drives again once
+// more than 60 seconds have passed since the last search.
+void Log_ResearchIfDue();
+
+// The memory log's text, under the lock; never cleared.
+std::wstring& Log_MemoryText();
+
+// The hand-over of a file that reached the size limit: the rotation takes the
+// closed file's path and gives back that path opened for appending.
+FILE* Log_RotateFile(const wchar_t* path);

@@ -1,0 +1,213 @@
+#include "LogFixture.h"
+
+#include "string/WstringHelper.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+namespace logtest {
+namespace {
+
+class LogOutput : public LogTest {};
+
+size_t LineCount(const std::wstring& path) { return SplitLines(ReadBytes(path)).size(); }
+
+TEST_F(LogOutput, LevelFilterDropsLinesAboveThreshold)
+{
+    struct Case {
+        int threshold;
+        int level;
+        bool written;
+    } const cases[] = {
+        {7, 10, false}, {7, 8, false}, {7, 7, true}, {7, 3, true}, {10, 10, true}, {-1, 0, false}, {-1, -5, true},
+    };
+    const std::wstring path = UseLogFile(L"level");
+    WriteBytes(path, "");
+    FindLog();
+    Log_SetOutputMode(LOG_MODE_DEBUGGER_FILE);
+    for (const Case& c : cases) {
+        const size_t before = LineCount(path);
+        g_debugOutput.clear();
+        Log_SetLevel(c.threshold);
+        Log_Message(c.level, "f", "g", 1, L"x");
+        EXPECT_EQ(c.written ? before + 1 : before, LineCount(path)) << c.threshold << "/" << c.level;
+        // A filtered line reaches no output at all.
+        EXPECT_EQ(c.written ? 1u : 0u, g_debugOutput.size()) << c.threshold << "/" << c.level;
+    }
+    // Unlocated lines pass whatever the threshold.
+    Log_SetLevel(-100);
+    const size_t before = LineCount(path);
+    Log_MessageNoLocation(L"always");
+    EXPECT_EQ(before + 1, LineCount(path));
+}
+
+TEST_F(LogOutput, FileAtSizeLimitIsHandedOnAndKeepsTheLine)
+{
+    const std::wstring path = UseLogFile(L"limit");
+    FindLog();
+    Log_SetMaxFileSize(1);
+    for (const size_t size : {size_t(1048575), size_t(1048576)}) {
+        const std::string filler(size, 'f');
+        WriteBytes(path, filler);
+        FindLog();
+        Log_MessageNoLocation(L"after %u", static_cast<unsigned>(size));
+        const std::string bytes = ReadBytes(path);
+        const std::string line = LinePrefix("LOGDEFAULT", 123456789) + String_Format(",after %u\r\n", size);
+        ASSERT_EQ(size + line.size(), bytes.size()) << size;
+        EXPECT_EQ(line, bytes.substr(size)) << size;
+    }
+}
+
+TEST_F(LogOutput, OutputModesChooseDebuggerAndFile)
+{
+    struct Case {
+        int mode;
+        bool file;
+        bool debugger;
+    } const cases[] = {
+        {LOG_MODE_OFF, false, false}, {LOG_MODE_FILE, true, false},    {LOG_MODE_DEBUGGER_FILE, true, true},
+        {LOG_MODE_DEBUGGER, false, true}, {LOG_MODE_CONSOLE_FILE, true, false}, {0, true, false},
+        {6, true, false},               {-3, true, false},
+    };
+    const std::wstring path = UseLogFile(L"modes");
+    WriteBytes(path, "");
+    FindLog();
+    for (const Case& c : cases) {
+        const size_t before = LineCount(path);
+        g_debugOutput.clear();
+        Log_SetOutputMode(c.mode);
+        Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"mode %d", c.mode);
+        Log_MessageNoLocation(L"unlocated %d", c.mode);
+        EXPECT_EQ(c.file ? before + 2 : before, LineCount(path)) << c.mode;
+        const std::vector<std::wstring> expected =
+            c.debugger ? std::vector<std::wstring>{Wstring_Format(L"mode %d", c.mode),
+                                                   Wstring_Format(L"unlocated %d", c.mode)}
+                       : std::vector<std::wstring>{};
+        EXPECT_EQ(expected, g_debugOutput) << c.mode;
+    }
+}
+
+TEST_F(LogOutput, DebuggerOnlyNeverSearchesAndDebuggerFileWorksWithoutFile)
+{
+    UseLogFile(L"nofile");
+    {
+        LogLockGuard guard;
+        Log_Settings().lastSearchTime = 5;
+    }
+    g_tick = 5 + 60001;
+    Log_SetOutputMode(LOG_MODE_DEBUGGER);
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"one");
+    EXPECT_EQ(5u, Log_Settings().lastSearchTime);
+
+    Log_SetOutputMode(LOG_MODE_DEBUGGER_FILE);
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"two");
+    EXPECT_EQ((std::vector<std::wstring>{L"one", L"two"}), g_debugOutput);
+    EXPECT_EQ(g_tick, Log_Settings().lastSearchTime); // the file path searched once
+    EXPECT_FALSE(Exists(m_logPath));
+}
+
+TEST_F(LogOutput, ConsoleModePrintsTextAndNewline)
+{
+    const std::wstring path = UseLogFile(L"console");
+    WriteBytes(path, "");
+    FindLog();
+    const std::wstring captured = Wstring_Format(L"C:\\lvlog_%lu_stdout.txt", GetCurrentProcessId());
+    Remember(captured);
+    fflush(stdout);
+    const int saved = _dup(1);
+    const int target = _wopen(captured.c_str(), _O_CREAT | _O_TRUNC | _O_WRONLY | _O_TEXT, _S_IWRITE);
+    ASSERT_GE(target, 0);
+    _dup2(target, 1);
+    Log_SetOutputMode(LOG_MODE_CONSOLE_FILE);
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"to console %d", 9);
+    fflush(stdout);
+    _dup2(saved, 1);
+    _close(saved);
+    _close(target);
+
+    const std::string out = ReadBytes(captured);
+    EXPECT_EQ("to console 9\r\n", out); // a text-mode stream
+    EXPECT_EQ(1u, LineCount(path));
+}
+
+TEST_F(LogOutput, FileMustExistUnlessCreateFlagIsSet)
+{
+    const std::wstring path = UseLogFile(L"exist");
+    g_fixedDrives = L"CDE";
+    FindLog();
+    Log_Message(LOG_LEVEL_ERROR, "f", "g", 1, L"dropped");
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(0, Log_Settings().filePresent);
+
+    // A present flag left over from before: the failed open clears it.
+    {
+        LogLockGuard guard;
+        Log_Settings().logPath = path;
+        Log_Settings().filePresent = 1;
+    }
+    Log_Message(LOG_LEVEL_ERROR, "f", "g", 1, L"dropped");
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(0, Log_Settings().filePresent);
+
+    Log_SetCreateFile(1);
+    EXPECT_EQ(1, Log_Settings().filePresent);
+    Log_Message(LOG_LEVEL_ERROR, "f", "g", 1, L"kept");
+    const std::string bytes = ReadBytes(path);
+    EXPECT_EQ("\xEF\xBB\xBF" + LinePrefix("LOGDEFAULT", 123456789) + "[0001 f g],kept\r\n", bytes);
+}
+
+TEST_F(LogOutput, ChosenFileName)
+{
+    struct Case {
+        const wchar_t* logPath;
+        int errorFile;
+        int size;
+        const wchar_t* expected;
+    } const cases[] = {
+        {L"D:\\LOG_X.txt", 0, 1023, L"D:\\LOG_X.txt"},  {L"D:\\LOG_X.txt", 1, 1023, L"C:\\TalError.txt"},
+        {L"", 0, 1023, L"C:\\TalLog.txt"},              {L"", 1, 1023, L"C:\\TalError.txt"},
+        {L"D:\\LOG_X.txt", 0, 4, L"D:\\"},
+    };
+    for (const Case& c : cases) {
+        {
+            LogLockGuard guard;
+            Log_Settings().logPath = c.logPath;
+        }
+        wchar_t out[1024];
+        wmemset(out, L'#', 1024);
+        Log_GetFileName(out, c.size, c.errorFile);
+        EXPECT_EQ(std::wstring(c.expected), out) << c.logPath << " " << c.errorFile;
+    }
+}
+
+TEST_F(LogOutput, ErrorFileIsWrittenWhileLogIsMissingAndCutAt2046)
+{
+    UseLogFile(L"missing");
+    const std::wstring errorFile = L"C:\\TalError.txt";
+    ASSERT_FALSE(Exists(errorFile)) << "a stray error file would be overwritten";
+    Log_ErrorMessage(L"%s", L"not yet");
+    EXPECT_FALSE(Exists(errorFile));
+
+    WriteBytes(errorFile, "");
+    Remember(errorFile);
+    const std::wstring big = std::wstring(2045, L'a') + L"bc" + std::wstring(953, L'z');
+    Log_ErrorMessage(L"%s", big.c_str());
+    EXPECT_EQ("\xEF\xBB\xBF" + LinePrefix("LOGDEFAULT", 123456789) + "," + std::string(2045, 'a') + "b\r\n",
+              ReadBytes(errorFile));
+    EXPECT_FALSE(Exists(m_logPath));
+}
+
+TEST_F(LogOutput, CreateDirectoryReportsSuccessOnly)
+{
+    const std::wstring folder = Wstring_Format(L"C:\\lvlog_%lu_dir", GetCurrentProcessId());
+    RemoveDirectoryW(folder.c_str());
+    EXPECT_EQ(1, Log_CreateDirectory(folder.c_str()));
+    EXPECT_EQ(0, Log_CreateDirectory(folder.c_str()));
+    EXPECT_EQ(0, Log_CreateDirectory((folder + L"\\no\\deeper").c_str()));
+    EXPECT_EQ(0, Log_CreateDirectory(nullptr));
+    EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
+}
+
+} // namespace
+} // namespace logtest

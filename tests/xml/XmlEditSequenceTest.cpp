@@ -1,0 +1,119 @@
+// Long random runs of moves and edits: after every edit the records must
+// describe the text exactly as a fresh parse of it would.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "XmlDocument.h"
+#include "XmlTestSupport.h"
+
+namespace {
+
+// Compares element by element in document order; "" when they agree.
+std::string CompareWithFreshParse(const CXmlDocument& edited) {
+    std::string fault = CheckRecordsConsistent(edited);
+    if (!fault.empty())
+        return fault;
+    CXmlDocument fresh(edited.GetDocumentText());
+    int a = edited.Record(0).firstChild, b = fresh.Record(0).firstChild;
+    while (a != 0 || b != 0) {
+        if (a == 0 || b == 0)
+            return "element count differs";
+        const XmlElementRecord& x = edited.Record(a);
+        const XmlElementRecord& y = fresh.Record(b);
+        if (x.start != y.start || x.length != y.length || x.StartTagLength() != y.StartTagLength() ||
+            x.EndTagLength() != y.EndTagLength() || x.Depth() != y.Depth())
+            return "record " + std::to_string(a) + " differs from the fresh parse";
+        if (x.firstChild != 0 || y.firstChild != 0) {
+            a = x.firstChild;
+            b = y.firstChild;
+            continue;
+        }
+        while (a != 0 && b != 0 && edited.Record(a).nextSibling == 0 && fresh.Record(b).nextSibling == 0) {
+            a = edited.Record(a).parent;
+            b = fresh.Record(b).parent;
+        }
+        if (a != 0 || b != 0) {
+            if (a == 0 || b == 0)
+                return "tree shape differs";
+            a = edited.Record(a).nextSibling;
+            b = fresh.Record(b).nextSibling;
+        }
+    }
+    return "";
+}
+
+TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
+    const wchar_t* starts[] = {
+        L"",
+        L"<r/>",
+        L"<r>\r\n  <a id='1'>text &amp; more</a>\r\n  <b/>\r\n  <!--c-->\r\n  <c><d/><![CDATA[x]]></c>\r\n</r>\r\n",
+        L"<?xml version='1.0'?>\r\n<r><a><b><c/></b></a>t<?p q?></r>",
+        L"<r>x</zz>\r\n<a/></r>",
+    };
+    const wchar_t* names[] = {L"a", L"b", L"item"};
+    const wchar_t* values[] = {nullptr, L"", L"v", L"x<y&z\"'", L"a]]>b", L"  spaced  "};
+    const int flagChoices[] = {0, XML_NODE_NO_LINE_BREAK, XML_NODE_BEFORE, XML_NODE_SPACE_SLASH,
+                               XML_NODE_CDATA_VALUE, XML_NODE_BEFORE | XML_NODE_NO_LINE_BREAK, XML_NODE_CONTENT};
+    const int nodeKinds[] = {XML_TYPE_TEXT, XML_TYPE_COMMENT, XML_TYPE_PI, XML_TYPE_CDATA, XML_TYPE_ELEMENT, XML_TYPE_LONE_END_TAG};
+    std::mt19937 random(20261227);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+
+    int edits = 0;
+    for (int run = 0; run < 300; ++run) {
+        CXmlDocument doc(starts[run % 5]);
+        for (int step = 0; step < 60; ++step) {
+            const wchar_t* name = names[pick(3)];
+            const wchar_t* value = values[pick(6)];
+            const int flags = flagChoices[pick(7)];
+            const int op = pick(14);
+            // What the failure messages show: the step, the text and position before it.
+            const std::string where = "op " + std::to_string(op) + " flags " + std::to_string(flags) + " run " +
+                                      std::to_string(run) + " step " + std::to_string(step) + " position " +
+                                      std::to_string(doc.m_parentIndex) + "," + std::to_string(doc.m_elementIndex) +
+                                      "," + std::to_string(doc.m_childIndex) + " node " +
+                                      std::to_string(doc.m_nodeKind) + "," + std::to_string(doc.m_nodeStart) + "," +
+                                      std::to_string(doc.m_nodeLength) + " on " +
+                                      testing::PrintToString(doc.GetDocumentText());
+            bool edited = false;
+            try {
+                switch (op) {
+                case 0: doc.FindNextElement(XmlTextArg()); break;
+                case 1: doc.EnterElement(); break;
+                case 2: doc.LeaveElement(); break;
+                case 3: doc.FindNextNode(pick(2) ? 0 : (XML_TYPE_LONE_END_TAG | XML_TYPE_TEXT)); break;
+                case 4: doc.FindNextChildElement(XmlTextArg()); break;
+                case 5: if (pick(4) == 0) doc.RewindPosition(); break;
+                case 6: edited = doc.AddElement(name, value, flags); break;
+                case 7: edited = doc.AddChildElement(name, value, flags); break;
+                case 8: edited = doc.SetAttribute(name, value); break;
+                case 9: edited = doc.SetElementData(doc.m_elementIndex, value, flags & XML_NODE_CDATA_VALUE); break;
+                case 10: {
+                    // A lone end tag never names an element, or it would end one.
+                    const int kind = nodeKinds[pick(6)];
+                    edited = doc.AddNode(kind, kind == XML_TYPE_LONE_END_TAG ? L"zz" : name, flags);
+                    break;
+                }
+                case 11: edited = doc.RemoveElement(); break;
+                case 12: edited = doc.RemoveChildElement(); break;
+                case 13: edited = doc.RemoveNode(); break;
+                }
+            } catch (const std::exception& e) {
+                FAIL() << e.what() << " at " << where;
+            }
+            if (!edited)
+                continue;
+            ++edits;
+            ASSERT_EQ(CompareWithFreshParse(doc), "") << where << "\ngave " << testing::PrintToString(doc.GetDocumentText());
+            if (doc.m_nodeLength != 0) {
+                ASSERT_LE(size_t(doc.m_nodeStart + doc.m_nodeLength), doc.GetDocumentText().size()) << where;
+            }
+            if (doc.GetDocumentText().size() > 3000)
+                break;
+        }
+    }
+    EXPECT_GT(edits, 500);  // the run really edits
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+// Editing in place: the text written and the records kept right without a
+// new parse.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "XmlDocument.h"
+#include "XmlTestSupport.h"
+
+namespace {
+
+// The records must describe the text exactly as a fresh parse of it would.
+void ExpectRecordsLikeAFreshParse(const CXmlDocument& edited) {
+    EXPECT_EQ(CheckRecordsConsistent(edited), "");
+    CXmlDocument fresh(edited.GetDocumentText());
+    int a = edited.Record(0).firstChild, b = fresh.Record(0).firstChild;
+    // Walk both trees in document order side by side.
+    while (a != 0 || b != 0) {
+        ASSERT_NE(a, 0);
+        ASSERT_NE(b, 0);
+        const XmlElementRecord& x = edited.Record(a);
+        const XmlElementRecord& y = fresh.Record(b);
+        EXPECT_EQ(x.start, y.start);
+        EXPECT_EQ(x.length, y.length);
+        EXPECT_EQ(x.StartTagLength(), y.StartTagLength());
+        EXPECT_EQ(x.EndTagLength(), y.EndTagLength());
+        EXPECT_EQ(x.Depth(), y.Depth());
+        if (x.firstChild != 0 || y.firstChild != 0) {
+            a = x.firstChild;
+            b = y.firstChild;
+            continue;
+        }
+        while (a != 0 && edited.Record(a).nextSibling == 0) {
+            a = edited.Record(a).parent;
+            b = fresh.Record(b).parent;
+        }
+        if (a != 0) {
+            a = edited.Record(a).nextSibling;
+            b = fresh.Record(b).nextSibling;
+        }
+    }
+    EXPECT_EQ(edited.Record(0).length, int(edited.GetDocumentText().size()));
+}
+
+std::wstring AnswerDocument(const wchar_t* id, int button, int isDefault) {
+    CXmlDocument answer;
+    EXPECT_TRUE(answer.AddElement(L"output", nullptr, 0));
+    EXPECT_TRUE(answer.SetAttribute(L"id", id));
+    EXPECT_TRUE(answer.SetIntAttribute(L"type", 2));
+    EXPECT_TRUE(answer.AddChildElement(L"btn", nullptr, 0));
+    EXPECT_TRUE(answer.EnterElement());
+    EXPECT_TRUE(answer.SetIntAttribute(L"id", button));
+    EXPECT_TRUE(answer.SetIntAttribute(L"default", isDefault));
+    ExpectRecordsLikeAFreshParse(answer);
+    return answer.GetDocumentText();
+}
+
+TEST(XmlEdit, AnswerDocumentText) {
+    const std::wstring text = AnswerDocument(L"7", 1, 0);
+    EXPECT_EQ(text, L"<output id=\"7\" type=\"2\">\r\n<btn id=\"1\" default=\"0\"/>\r\n</output>\r\n");
+    EXPECT_EQ(text.size(), 64u);
+    EXPECT_EQ(AnswerDocument(L"\"&'<>", -12, 1),
+              L"<output id=\"&quot;&amp;&apos;&lt;&gt;\" type=\"2\">\r\n<btn id=\"-12\" default=\"1\"/>\r\n</output>\r\n");
+    // A reader gets the id back as it was given.
+    CXmlDocument read(AnswerDocument(L"\"&'<>", 1, 0));
+    ASSERT_TRUE(read.FindNextElement(L"output"));
+    EXPECT_EQ(read.GetAttribute(L"id"), L"\"&'<>");
+}
+
+TEST(XmlEdit, ChildOfAnEmptyElement) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.AddElement(L"a", nullptr, 0));
+    EXPECT_EQ(doc.GetDocumentText(), L"<a/>\r\n");
+    ASSERT_TRUE(doc.AddChildElement(L"b", nullptr, 0));
+    EXPECT_EQ(doc.GetDocumentText(), L"<a>\r\n<b/>\r\n</a>\r\n");
+    const XmlElementRecord& a = doc.Record(1);
+    const XmlElementRecord& b = doc.Record(2);
+    EXPECT_EQ(a.StartTagLength(), 3);
+    EXPECT_EQ(a.EndTagLength(), 4);
+    EXPECT_EQ(a.length, 15);
+    EXPECT_EQ(b.start, 5);
+    EXPECT_EQ(b.Depth(), 1);
+    EXPECT_EQ(b.parent, 1);
+    EXPECT_EQ(doc.m_elementIndex, 1);  // the parent stays current,
+    EXPECT_EQ(doc.m_childIndex, 2);    // the new element is its remembered child
+    ExpectRecordsLikeAFreshParse(doc);
+}
+
+TEST(XmlEdit, ChildIntoEachKindOfParent) {
+    struct Case {
+        const wchar_t* doc;
+        int flags;
+        const wchar_t* text;
+        int childStart;
+    } cases[] = {
+        {L"", XML_NODE_NO_LINE_BREAK, L"<a><b/></a>", 3},
+        {L"<a>", 0, L"<a>\r\n<b/>\r\n</a>", 5},
+        {L"<a>", XML_NODE_NO_LINE_BREAK, L"<a><b/></a>", 3},
+        {L"<a></a>", 0, L"<a>\r\n<b/>\r\n</a>", 5},
+        {L"<a></a>", XML_NODE_NO_LINE_BREAK, L"<a><b/></a>", 3},
+        {L"<a />", 0, L"<a >\r\n<b/>\r\n</a>", 6},
+        {L"<a>\r\n<c/>\r\n</a>", 0, L"<a>\r\n<c/>\r\n<b/>\r\n</a>", 11},
+        {L"<a>x</a>", 0, L"<a>x<b/>\r\n</a>", 4},
+    };
+    for (const Case& c : cases) {
+        CXmlDocument doc(c.doc);
+        if (c.doc[0] == 0)
+            ASSERT_TRUE(doc.AddElement(L"a", nullptr, c.flags));
+        else
+            ASSERT_TRUE(doc.FindNextElement(L"a"));
+        ASSERT_TRUE(doc.AddChildElement(L"b", nullptr, c.flags));
+        EXPECT_EQ(doc.GetDocumentText(), c.text) << testing::PrintToString(std::wstring(c.doc));
+        EXPECT_EQ(doc.Record(doc.m_childIndex).start, c.childStart) << testing::PrintToString(std::wstring(c.doc));
+        EXPECT_FALSE(doc.Record(1).flags & XML_REC_NO_END_TAG);
+        ExpectRecordsLikeAFreshParse(doc);
+    }
+}
+
+TEST(XmlEdit, ElementValuesAndForms) {
+    struct Case {
+        const wchar_t* value;
+        int flags;
+        const wchar_t* text;  // nullptr: refused
+    } cases[] = {
+        {L"x<y", 0, L"<a>x&lt;y</a>\r\n"},
+        {L"x<y", XML_NODE_CDATA_VALUE, L"<a><![CDATA[x<y]]></a>\r\n"},
+        {L"a]]>b", XML_NODE_CDATA_VALUE, L"<a><![CDATA[a]]]]><![CDATA[>b]]></a>\r\n"},
+        {L"&amp;", XML_NODE_KEEP_REFERENCES, L"<a>&amp;</a>\r\n"},
+        {L"x", XML_NODE_NO_END_TAG, nullptr},
+        {L"", XML_NODE_SPACE_SLASH, L"<a />\r\n"},
+        {nullptr, XML_NODE_NO_END_TAG, L"<a>\r\n"},
+        {nullptr, XML_NODE_NO_LINE_BREAK, L"<a/>"},
+    };
+    for (const Case& c : cases) {
+        CXmlDocument doc;
+        EXPECT_EQ(doc.AddElement(L"a", c.value, c.flags), c.text != nullptr);
+        EXPECT_EQ(doc.GetDocumentText(), c.text ? c.text : L"");
+        if (!c.text)
+            continue;
+        EXPECT_EQ(bool(doc.Record(1).flags & XML_REC_NO_END_TAG), bool(c.flags & XML_NODE_NO_END_TAG));
+        ExpectRecordsLikeAFreshParse(doc);
+    }
+    CXmlDocument doc;
+    EXPECT_TRUE(doc.AddIntElementNode(L"n", -5, 0));
+    EXPECT_EQ(doc.GetDocumentText(), L"<n>-5</n>\r\n");
+    EXPECT_EQ(CXmlDocument::IntToText(-2147483647 - 1), L"-2147483648");
+}
+
+TEST(XmlEdit, RefusalsChangeNothing) {
+    CXmlDocument doc(L"<r><a/></r>");
+    const std::wstring before = doc.GetDocumentText();
+    EXPECT_FALSE(doc.AddChildElement(L"b", nullptr, 0));  // no current element
+    EXPECT_FALSE(doc.SetAttribute(L"x", L"1"));           // no current element
+    EXPECT_FALSE(doc.SetElementData(0, L"x", 0));
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    EXPECT_FALSE(doc.SetElementData(1, L"x", 0));          // r has a child element
+    EXPECT_FALSE(doc.AddElement(L"", nullptr, 0));         // no name: would write an end tag
+    EXPECT_FALSE(doc.AddElement(nullptr, nullptr, 0));
+    EXPECT_FALSE(doc.SetAttribute(L"", L"1"));
+    EXPECT_FALSE(doc.AddElement(std::wstring(1021, L'n'), nullptr, 0));  // end tag too long
+    EXPECT_EQ(doc.GetDocumentText(), before);
+
+    CXmlDocument reading(XML_DOC_READ_FILE);
+    EXPECT_FALSE(reading.AddElement(L"a", nullptr, 0));
+    EXPECT_FALSE(reading.AddNode(XML_TYPE_COMMENT, L"c", 0));
+    EXPECT_EQ(reading.GetDocumentText(), L"");
+}
+
+TEST(XmlEdit, IndexesThatNameNoElementAreRefused) {
+    CXmlDocument doc(L"<r><a x='1'>t</a><b/></r>");
+    ASSERT_TRUE(doc.FindNextChildElement(L"b"));
+    ASSERT_TRUE(doc.RemoveChildElement());  // record 3 is released now
+    const std::wstring text = doc.GetDocumentText();
+    for (int index : {-1, 3, 4, 1 << 20}) {
+        EXPECT_EQ(doc.GetElementName(index), L"") << index;
+        EXPECT_EQ(doc.GetElementAttribute(index, L"x"), L"") << index;
+        EXPECT_EQ(doc.GetElementData(index), L"") << index;
+        EXPECT_EQ(doc.GetInnerMarkup(index), L"") << index;
+        EXPECT_EQ(doc.GetSubDocument(index), L"") << index;
+        EXPECT_EQ(doc.BuildElementPath(index), L"") << index;
+        EXPECT_FALSE(doc.SetElementAttribute(index, L"x", L"2", 0)) << index;
+        EXPECT_FALSE(doc.SetElementData(index, L"d", 0)) << index;
+    }
+    EXPECT_EQ(doc.GetDocumentText(), text);
+    EXPECT_EQ(doc.GetElementAttribute(2, L"x"), L"1");  // a live one still reads
+}
+
+TEST(XmlEdit, SetAttributeInsertsOrReplacesTheValue) {
+    struct Case {
+        const wchar_t* doc;
+        const wchar_t* name;
+        const wchar_t* value;
+        const wchar_t* text;
+    } cases[] = {
+        {L"<a/>", L"x", L"1", L"<a x=\"1\"/>"},
+        {L"<a x=\"1\"/>", L"x", L"22", L"<a x=\"22\"/>"},
+        {L"<a x='1' y='2'/>", L"x", L"22", L"<a x=\"22\" y='2'/>"},
+        {L"<a x=1 y=2>", L"x", L"3", L"<a x=\"3\" y=2>"},
+        {L"<a y='q' />", L"x", L"1", L"<a y='q' x=\"1\" />"},
+        {L"<a>t</a>", L"x", L"1", L"<a x=\"1\">t</a>"},
+        {L"<a/>", L"x", L"say \"hi\"", L"<a x=\"say &quot;hi&quot;\"/>"},
+        {L"<a flag/>", L"flag", L"1", L"<a flag=\"1\"/>"},
+        {L"<a/>", L"x", nullptr, L"<a x=\"\"/>"},
+    };
+    for (const Case& c : cases) {
+        CXmlDocument doc(c.doc);
+        ASSERT_TRUE(doc.FindNextElement(L"a"));
+        EXPECT_TRUE(doc.SetAttribute(c.name, c.value));
+        EXPECT_EQ(doc.GetDocumentText(), c.text) << testing::PrintToString(std::wstring(c.doc));
+        EXPECT_EQ(doc.GetAttribute(c.name), c.value ? c.value : L"");
+        ExpectRecordsLikeAFreshParse(doc);
+    }
+}
+
+TEST(XmlEdit, EditsInsideShiftEverythingAfter) {
+    CXmlDocument doc(L"<r>\r\n<a><c/></a>\r\n<b k='v'>t</b>\r\n</r>\r\n");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.FindNextElement(L"a"));
+    ASSERT_TRUE(doc.SetIntAttribute(L"n", 12345));
+    ExpectRecordsLikeAFreshParse(doc);
+    ASSERT_TRUE(doc.AddChildElement(L"d", L"v&v", 0));
+    ExpectRecordsLikeAFreshParse(doc);
+    ASSERT_TRUE(doc.AddElement(L"e", nullptr, XML_NODE_BEFORE));
+    ExpectRecordsLikeAFreshParse(doc);
+    ASSERT_TRUE(doc.SetElementData(4, L"longer text", 0));  // b
+    ExpectRecordsLikeAFreshParse(doc);
+    EXPECT_EQ(doc.GetDocumentText(),
+              L"<r>\r\n<e/>\r\n<a n=\"12345\"><c/><d>v&amp;v</d>\r\n</a>\r\n<b k='v'>longer text</b>\r\n</r>\r\n");
+    doc.MoveTo(1, 0, 0);
+    std::wstring order;
+    while (doc.FindNextElement(L""))
+        order += doc.GetNodeName();
+    EXPECT_EQ(order, L"eab");
+    EXPECT_EQ(doc.GetElementAttribute(4, L"k"), L"v");
+}
+
+TEST(XmlEdit, SetElementData) {
+    struct Case {
+        const wchar_t* doc;
+        const wchar_t* data;
+        int flags;
+        const wchar_t* text;
+    } cases[] = {
+        {L"<a/>", L"hi", 0, L"<a>hi</a>"},
+        {L"<a>old</a>", L"x<y", 0, L"<a>x&lt;y</a>"},
+        {L"<a>old</a>", L"x<y", XML_NODE_CDATA_VALUE, L"<a><![CDATA[x<y]]></a>"},
+        {L"<a>", L"hi", 0, L"<a>hi</a>"},
+        {L"<a><!--c--></a>", L"", 0, L"<a></a>"},
+    };
+    for (const Case& c : cases) {
+        CXmlDocument doc(c.doc);
+        ASSERT_TRUE(doc.FindNextElement(L"a"));
+        EXPECT_TRUE(doc.SetElementData(1, c.data, c.flags));
+        EXPECT_EQ(doc.GetDocumentText(), c.text) << testing::PrintToString(std::wstring(c.doc));
+        EXPECT_EQ(doc.GetElementData(1), c.data);
+        EXPECT_FALSE(doc.Record(1).flags & XML_REC_NO_END_TAG);
+        ExpectRecordsLikeAFreshParse(doc);
+    }
+    CXmlDocument num(L"<r><a/><b/></r>");
+    EXPECT_TRUE(num.SetElementIntData(2, 42));
+    EXPECT_EQ(num.GetDocumentText(), L"<r><a>42</a><b/></r>");
+    ExpectRecordsLikeAFreshParse(num);
+}
+
+TEST(XmlEdit, NodeDataReplacesTheCurrentNode) {
+    CXmlDocument doc(L"<r><![CDATA[x]]><a/></r>");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_EQ(doc.FindNextNode(0), XML_TYPE_CDATA);
+    EXPECT_FALSE(doc.SetElementData(0, L"a]]>b", 0));
+    EXPECT_TRUE(doc.SetElementData(0, L"longer", 0));
+    EXPECT_EQ(doc.GetDocumentText(), L"<r><![CDATA[longer]]><a/></r>");
+    EXPECT_EQ(doc.GetElementData(0), L"longer");
+    ExpectRecordsLikeAFreshParse(doc);
+}
+
+TEST(XmlEdit, AddNodeWritesEachKind) {
+    struct Case {
+        int kind;
+        const wchar_t* text;
+        const wchar_t* result;
+    } cases[] = {
+        {XML_TYPE_COMMENT, L"text", L"<r/>\r\n<!--text-->\r\n"},
+        {XML_TYPE_TEXT, L"a<b", L"<r/>a&lt;b\r\n"},
+        {XML_TYPE_PI, L"pi x", L"<r/>\r\n<?pi x?>\r\n"},
+        {XML_TYPE_CDATA, L"c", L"<r/><![CDATA[c]]>\r\n"},
+        {XML_TYPE_ELEMENT, L"e", L"<r/><e/>\r\n"},
+        {XML_TYPE_LONE_END_TAG, L"x", L"<r/></x>\r\n"},
+    };
+    for (const Case& c : cases) {
+        CXmlDocument doc(L"<r/>\r\n");
+        ASSERT_TRUE(doc.FindNextElement(L"r"));
+        ASSERT_TRUE(doc.AddNode(c.kind, c.text, 0));
+        EXPECT_EQ(doc.GetDocumentText(), c.result) << c.kind;
+        EXPECT_EQ(doc.m_nodeKind, c.kind);
+        if (c.kind != XML_TYPE_ELEMENT && c.kind != XML_TYPE_LONE_END_TAG) {
+            EXPECT_EQ(doc.m_elementIndex, 1);
+            EXPECT_EQ(doc.GetElementData(1), std::wstring(c.text));
+        }
+        ExpectRecordsLikeAFreshParse(doc);
+    }
+    CXmlDocument doc(L"<r/>");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    EXPECT_FALSE(doc.AddNode(XML_TYPE_CDATA, L"]]>", 0));
+    EXPECT_EQ(doc.GetDocumentText(), L"<r/>");
+}
+
+TEST(XmlEdit, ContentFlagReplacesOnlyContentWithoutElements) {
+    CXmlDocument doc(L"<r>old<!--c--></r>");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    ASSERT_TRUE(doc.AddChildElement(L"b", nullptr, XML_NODE_CONTENT));
+    EXPECT_EQ(doc.GetDocumentText(), L"<r><b/>\r\n</r>");
+    EXPECT_EQ(doc.Record(doc.m_childIndex).start, 3);
+    ExpectRecordsLikeAFreshParse(doc);
+    // Wiping out b would leave its record describing text that is gone.
+    EXPECT_FALSE(doc.AddChildElement(L"c", nullptr, XML_NODE_CONTENT));
+    EXPECT_EQ(doc.GetDocumentText(), L"<r><b/>\r\n</r>");
+
+    // The new node starts where the content did, not after the node that was current.
+    CXmlDocument node(L"<r>t<!--c--></r>");
+    ASSERT_TRUE(node.FindNextElement(L"r"));
+    ASSERT_TRUE(node.EnterElement());
+    ASSERT_EQ(node.FindNextNode(XML_TYPE_COMMENT), XML_TYPE_COMMENT);
+    ASSERT_TRUE(node.AddNode(XML_TYPE_COMMENT, L"n", XML_NODE_CONTENT));
+    EXPECT_EQ(node.GetDocumentText(), L"<r><!--n-->\r\n</r>");
+    EXPECT_EQ(node.m_nodeStart, 3);
+    EXPECT_EQ(node.GetElementData(0), L"n");
+    ExpectRecordsLikeAFreshParse(node);
+}
+
+TEST(XmlEdit, TopLevelElementsStandOnTheirOwnLines) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.AddElement(L"a", nullptr, 0));
+    ASSERT_TRUE(doc.AddElement(L"b", L"1", 0));
+    ASSERT_TRUE(doc.AddElement(L"c", nullptr, XML_NODE_BEFORE));
+    EXPECT_EQ(doc.GetDocumentText(), L"<a/>\r\n<c/>\r\n<b>1</b>\r\n");
+    ExpectRecordsLikeAFreshParse(doc);
+}
+
+TEST(XmlRemove, RemovingElementsTakesTheirLines) {
+    CXmlDocument doc(L"<r>\r\n<a/>\r\n<b><x/></b>\r\n<c/>\r\n</r>\r\n");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.FindNextElement(L"b"));
+    ASSERT_TRUE(doc.RemoveElement());
+    EXPECT_EQ(doc.GetDocumentText(), L"<r>\r\n<a/>\r\n<c/>\r\n</r>\r\n");
+    EXPECT_EQ(doc.GetNodeName(), L"a");  // the element before is current
+    EXPECT_EQ(doc.Record(3).flags, uint32_t(XML_REC_RELEASED));
+    EXPECT_EQ(doc.Record(4).flags, uint32_t(XML_REC_RELEASED));
+    EXPECT_EQ(doc.Record(doc.Record(1).firstChild).prevSibling, 5);  // c is the last child
+    ExpectRecordsLikeAFreshParse(doc);
+
+    doc.MoveTo(1, 2, 0);
+    ASSERT_TRUE(doc.RemoveElement());  // the first child
+    EXPECT_EQ(doc.m_elementIndex, 0);
+    EXPECT_EQ(doc.Record(1).firstChild, 5);
+    EXPECT_TRUE(doc.Record(5).flags & XML_REC_FIRST_CHILD);
+    ExpectRecordsLikeAFreshParse(doc);
+
+    ASSERT_TRUE(doc.FindNextElement(L"c"));
+    ASSERT_TRUE(doc.RemoveElement());  // the only child
+    EXPECT_EQ(doc.GetDocumentText(), L"<r>\r\n</r>\r\n");
+    EXPECT_EQ(doc.Record(1).firstChild, 0);
+    ExpectRecordsLikeAFreshParse(doc);
+    EXPECT_FALSE(doc.RemoveElement());
+}
+
+TEST(XmlRemove, RemovedElementsTakeTheirSavedPositions) {
+    CXmlDocument doc(L"<r><a><x/></a><b/></r>");
+    ASSERT_TRUE(doc.FindNextChildElement(L"a"));
+    ASSERT_TRUE(doc.SetBookmark(L"a", 0));
+    doc.MoveTo(2, 3, 0);
+    ASSERT_TRUE(doc.SetBookmark(L"x", 0));
+    doc.MoveTo(1, 4, 0);
+    ASSERT_TRUE(doc.SetBookmark(L"b", 0));
+    doc.MoveTo(0, 1, 2);
+    ASSERT_TRUE(doc.RemoveChildElement());
+    EXPECT_EQ(doc.m_childIndex, 0);
+    EXPECT_EQ(doc.GetDocumentText(), L"<r><b/></r>");
+    EXPECT_FALSE(doc.GotoBookmark(L"a", 0));
+    EXPECT_FALSE(doc.GotoBookmark(L"x", 0));
+    ASSERT_TRUE(doc.GotoBookmark(L"b", 0));
+    EXPECT_EQ(doc.GetNodeName(), L"b");
+    ExpectRecordsLikeAFreshParse(doc);
+}
+
+TEST(XmlRemove, RemoveNodeMovesToTheNodeBefore) {
+    CXmlDocument doc(L"<r><a/><!--c--><b/></r>");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.FindNextElement(L"a"));
+    ASSERT_EQ(doc.FindNextNode(XML_TYPE_COMMENT), XML_TYPE_COMMENT);
+    ASSERT_TRUE(doc.RemoveNode());
+    EXPECT_EQ(doc.GetDocumentText(), L"<r><a/><b/></r>");
+    EXPECT_EQ(doc.m_nodeKind, XML_TYPE_ELEMENT);
+    EXPECT_EQ(doc.m_elementIndex, 2);
+    ExpectRecordsLikeAFreshParse(doc);
+
+    CXmlDocument text(L"<r>t<a/>u<!--v--></r>");
+    ASSERT_TRUE(text.FindNextElement(L"r"));
+    ASSERT_TRUE(text.EnterElement());
+    ASSERT_EQ(text.FindNextNode(XML_TYPE_TEXT), XML_TYPE_TEXT);
+    ASSERT_TRUE(text.RemoveNode());  // right after the parent's start tag
+    EXPECT_EQ(text.m_nodeKind, 0);
+    EXPECT_EQ(text.m_elementIndex, 0);
+    ASSERT_EQ(text.FindNextNode(XML_TYPE_COMMENT), XML_TYPE_COMMENT);
+    ASSERT_TRUE(text.RemoveNode());  // the text "u" before it becomes current
+    EXPECT_EQ(text.m_nodeKind, XML_TYPE_TEXT);
+    EXPECT_EQ(text.GetElementData(text.m_elementIndex), L"u");
+    EXPECT_EQ(text.GetDocumentText(), L"<r><a/>u</r>");
+    text.MoveTo(1, 2, 0);
+    ASSERT_TRUE(text.RemoveNode());  // an element as the node
+    EXPECT_EQ(text.GetDocumentText(), L"<r>u</r>");
+    ExpectRecordsLikeAFreshParse(text);
+    EXPECT_FALSE(CXmlDocument().RemoveNode());
+}
+
+TEST(XmlRemove, RemovingALoneEndTagCleansItsParent) {
+    CXmlDocument doc(L"<r><a/></x></r>");
+    ASSERT_TRUE(doc.Record(1).flags & XML_REC_ILL_FORMED);
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_EQ(doc.FindNextNode(XML_TYPE_LONE_END_TAG), XML_TYPE_LONE_END_TAG);
+    ASSERT_TRUE(doc.RemoveNode());
+    EXPECT_EQ(doc.GetDocumentText(), L"<r><a/></r>");
+    EXPECT_FALSE(doc.Record(1).flags & XML_REC_ILL_FORMED);
+
+    CXmlDocument twice(L"<r></x></y></r>");
+    ASSERT_TRUE(twice.FindNextElement(L"r"));
+    ASSERT_TRUE(twice.EnterElement());
+    ASSERT_EQ(twice.FindNextNode(0), XML_TYPE_LONE_END_TAG);
+    ASSERT_TRUE(twice.RemoveNode());
+    EXPECT_TRUE(twice.Record(1).flags & XML_REC_ILL_FORMED);  // </y> is still there
+}
+
+}  // namespace

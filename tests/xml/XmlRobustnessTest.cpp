@@ -1,0 +1,122 @@
+// Bounded random and hostile inputs: the parser must never crash or hang, and
+// its records must always agree with the text.
+#include "XmlDocument.h"
+#include "XmlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// Small deterministic generator, so a failure repeats.
+struct Random {
+    uint32_t state;
+    explicit Random(uint32_t seed) : state(seed) {}
+    uint32_t Next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    int Below(int n) { return int(Next() % uint32_t(n)); }
+};
+
+const wchar_t* const kSeeds[] = {
+    L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    L"<!DOCTYPE r [<!ELEMENT r ANY><!-- note -->]>\r\n"
+    L"<r id='1' name=\"a &amp; b\">\r\n  <a x=1 y='2'/>\r\n  <b>text &lt; more<![CDATA[raw <x>]]></b>\r\n"
+    L"  <!-- comment --><?pi data?>\r\n  <c><d><e/></d></c>\r\n</r>\r\n",
+    L"<output id=\"7\" type=\"2\">\r\n<btn id=\"1\" default=\"0\"/>\r\n</output>\r\n",
+    L"<a><b><c><d><e><f>deep</f></e></d></c></b></a>",
+};
+
+const wchar_t kMarkup[] = L"<>&\"'/!?-[]= a\r\n";
+
+std::wstring Mutate(const std::wstring& seed, Random& rng) {
+    std::wstring text = seed;
+    const int edits = 1 + rng.Below(8);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+        const int at = rng.Below(int(text.size()));
+        switch (rng.Below(5)) {
+            case 0: text.insert(size_t(at), 1, kMarkup[rng.Below(int(sizeof(kMarkup) / sizeof(wchar_t)) - 1)]); break;
+            case 1: text.erase(size_t(at), size_t(1 + rng.Below(4))); break;
+            case 2: text.insert(size_t(at), text.substr(size_t(rng.Below(int(text.size()))), size_t(rng.Below(20)))); break;
+            case 3: text[size_t(at)] = kMarkup[rng.Below(int(sizeof(kMarkup) / sizeof(wchar_t)) - 1)]; break;
+            default: text.resize(size_t(at)); break;  // truncate
+        }
+    }
+    return text;
+}
+
+void ExpectSound(const std::wstring& text, const char* what) {
+    SCOPED_TRACE(what);
+    CXmlDocument doc(text);
+    ASSERT_EQ("", CheckRecordsConsistent(doc));
+    // Capped at 1,000 characters plus the one event that crossed the limit.
+    EXPECT_LT(doc.m_reportText.size(), 1200u);
+    CXmlDocument copy(doc);
+    EXPECT_EQ(doc.CheckWellFormed(), copy.CheckWellFormed());
+    EXPECT_EQ("", CheckRecordsConsistent(copy));
+    doc.DescribeReport();
+}
+
+TEST(XmlRobustness, MutatedAndTruncatedDocumentsKeepRecordsConsistent) {
+    Random rng(20261227);
+    int illFormed = 0, unended = 0;
+    for (const wchar_t* seed : kSeeds) {
+        ASSERT_TRUE(CXmlDocument(seed).CheckWellFormed());
+        for (int round = 0; round < 400; ++round) {
+            const std::wstring text = Mutate(seed, rng);
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            CXmlDocument doc(text);
+            const std::string fault = CheckRecordsConsistent(doc);
+            ASSERT_EQ("", fault) << "text: " << std::string(text.begin(), text.end());
+            EXPECT_LT(doc.m_reportText.size(), 1200u);
+            doc.DescribeReport();
+            if (!doc.CheckWellFormed()) ++illFormed;
+            for (int i = 1; i < doc.m_nextFreeIndex; ++i)
+                if (doc.Record(i).flags & XML_REC_NO_END_TAG) { ++unended; break; }
+        }
+    }
+    // The mutations must reach the recovery paths, not only well-formed text.
+    EXPECT_GT(illFormed, 400);
+    EXPECT_GT(unended, 200);
+}
+
+TEST(XmlRobustness, HostileInputsFinishQuickly) {
+    const int mb = 1 << 20;
+    auto repeat = [](const wchar_t* unit, int totalChars) {
+        std::wstring s;
+        const std::wstring u = unit;
+        s.reserve(size_t(totalChars) + u.size());
+        while (int(s.size()) < totalChars) s += u;
+        return s;
+    };
+    struct Case { const char* what; std::wstring text; };
+    const Case cases[] = {
+        {"1 MB of <", repeat(L"<", mb)},
+        {"1 MB of &", repeat(L"&", mb)},
+        {"deep unended nesting", repeat(L"<a>", mb)},
+        {"deep nesting with text", repeat(L"<a>x", mb)},
+        {"deep nesting then lone end tags", repeat(L"<a>", mb / 2) + repeat(L"</b>", mb / 2)},
+        {"deep nesting closed from outside", L"<r>" + repeat(L"<a><b/>", mb) + L"</r>"},
+        {"open quote", L"<a b='" + repeat(L"x>", mb)},
+        {"open comment", L"<a><!--" + repeat(L"-", mb)},
+        {"open doctype", L"<!DOCTYPE" + repeat(L"<!x>", mb)},
+        {"stray markup", repeat(L"</<!<?<![>", mb)},
+        {"many siblings", L"<r>" + repeat(L"<a/>", mb) + L"</r>"},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        ExpectSound(c.text, c.what);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start).count();
+        // Generous: linear work on 1 MB takes well under a second.
+        EXPECT_LT(ms, 10000) << c.what;
+    }
+}
+
+}  // namespace

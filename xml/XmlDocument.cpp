@@ -1,0 +1,128 @@
+// Document core: construction, copying, setting the text, well-formedness
+// and record bookkeeping.
+#include "XmlDocument.h"
+#include "XmlParser.h"
+
+CXmlDocument::CXmlDocument() {
+    InitMembers();
+    SetDocumentText(XmlTextArg());
+}
+
+CXmlDocument::CXmlDocument(int flags) : CXmlDocument() {
+    m_docFlags = uint32_t(flags);
+}
+
+CXmlDocument::CXmlDocument(XmlTextArg text) {
+    InitMembers();
+    SetDocumentText(text);
+}
+
+CXmlDocument::CXmlDocument(const CXmlDocument& other) {
+    InitMembers();
+    *this = other;
+    // A source in a file mode copies nothing; run the empty parse so the copy
+    // still has a store and a position.
+    if (m_store->capacity == 0)
+        SetDocumentText(XmlTextArg());
+}
+
+CXmlDocument::~CXmlDocument() = default;
+
+void CXmlDocument::InitMembers() {
+    m_fileStream = nullptr;
+    m_bookmarks.reset(new XmlBookmarks);
+    m_store.reset(new XmlElementStore);
+    m_docFlags = 0;
+}
+
+CXmlDocument& CXmlDocument::operator=(const CXmlDocument& other) {
+    if (&other == this || InFileMode() || other.InFileMode())
+        return *this;
+    m_parentIndex = other.m_parentIndex;
+    m_elementIndex = other.m_elementIndex;
+    m_childIndex = other.m_childIndex;
+    m_nextFreeIndex = other.m_nextFreeIndex;
+    m_releasedHead = other.m_releasedHead;
+    m_nodeKind = other.m_nodeKind;
+    m_nodeStart = other.m_nodeStart;
+    m_nodeLength = other.m_nodeLength;
+    m_docText = other.m_docText;
+    m_reportText = other.m_reportText;
+    m_docFlags = other.m_docFlags;
+    m_store->CopyFrom(*other.m_store, other.m_nextFreeIndex);
+    m_bookmarks->CopyFrom(*other.m_bookmarks);
+    return *this;
+}
+
+bool CXmlDocument::SetDocumentText(XmlTextArg text) {
+    if (InFileMode())
+        return false;
+    if (text.IsNull()) {
+        m_docText.clear();
+        m_store->Release();
+    } else {
+        m_docText = text.text;
+    }
+    m_reportText.clear();
+    return ParseText();
+}
+
+bool CXmlDocument::CheckWellFormed() const {
+    if (m_docFlags & XML_DOC_WRITE_FILE)
+        return true;
+    if (m_store->capacity == 0)
+        return (m_docFlags & XML_DOC_READ_FILE) != 0;
+    const XmlElementRecord& root = m_store->At(0);
+    if (root.flags & XML_REC_ILL_FORMED_BELOW)
+        return false;
+    if (m_docFlags & XML_DOC_READ_FILE)
+        return true;
+    return root.firstChild != 0 && m_store->At(root.firstChild).nextSibling == 0;
+}
+
+void CXmlDocument::MoveTo(int parent, int element, int child) {
+    m_parentIndex = parent;
+    m_elementIndex = element;
+    m_childIndex = child;
+    m_nodeKind = element != 0 ? XML_TYPE_ELEMENT : 0;
+    m_nodeStart = 0;
+    m_nodeLength = 0;
+}
+
+int CXmlDocument::TakeRecord() {
+    if (m_store->capacity <= m_nextFreeIndex)
+        ReserveRecords(0);
+    return m_nextFreeIndex++;
+}
+
+bool CXmlDocument::ReserveRecords(int count) {
+    if (count == 0)
+        count = m_nextFreeIndex + m_nextFreeIndex / 2;
+    if (m_store->capacity < count)
+        m_store->Grow(count);
+    return true;
+}
+
+bool CXmlDocument::ParseText() {
+    RewindPosition();
+    m_bookmarks->DeleteAll();
+    const int length = int(m_docText.size());
+    m_nextFreeIndex = 1;
+    ReserveRecords(length / 64 + 8);
+    m_releasedHead = 0;
+    m_store->At(0).Clear();
+    if (length != 0) {
+        XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+        const int first = BuildTree(0, cursor);
+        m_store->At(0).length = length;
+        if (first == 0) {
+            AddReportEvent(m_reportText, L"no_root_element", XmlTextArg(), 0, -1, -1);
+        } else {
+            m_store->At(0).firstChild = first;
+            if (m_store->At(first).nextSibling != 0)
+                AddReportEvent(m_reportText, L"root_has_sibling", XmlTextArg(), 0, -1, -1);
+        }
+    }
+    RewindPosition();
+    return CheckWellFormed();
+}

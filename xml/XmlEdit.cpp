@@ -1,0 +1,469 @@
+// Editing in place: every edit replaces one range of the text and then
+// corrects the records after it or around it, never re-parsing.
+#include <algorithm>
+#include <cstdarg>
+#include <climits>
+#include <cwchar>
+
+#include "XmlDocument.h"
+#include "XmlParser.h"
+#include "XmlRecordIndex.h"
+
+// The C run-time's own formatter: the MinGW ANSI stdio switch would read a
+// wide %s as a narrow string.
+extern "C" _CRTIMP int __cdecl _vsnwprintf(wchar_t*, size_t, const wchar_t*, va_list);
+
+int XmlFormat(wchar_t* buffer, const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    // Callers pass a small buffer and integer conversions only.
+    const int n = _vsnwprintf(buffer, INT_MAX / sizeof(wchar_t), format, args);
+    va_end(args);
+    return n;
+}
+
+std::wstring CXmlDocument::IntToText(int value) {
+    wchar_t buffer[16];
+    XmlFormat(buffer, L"%d", value);
+    return buffer;
+}
+
+namespace {
+const wchar_t kLineBreak[] = L"\r\n";
+
+bool OutsideFileModes(uint32_t docFlags) {
+    // Writing straight into a file needs the file stream, which these edits
+    // do not drive: they are refused in both file modes.
+    return (docFlags & (XML_DOC_READ_FILE | XML_DOC_WRITE_FILE)) == 0;
+}
+
+// An element name must be non-empty and fit the end tag's length field.
+bool IsUsableName(XmlTextArg name) {
+    if (name.IsEmpty())
+        return false;
+    return wcslen(name.text) + 3 <= size_t(XML_MAX_END_TAG_LENGTH);
+}
+}  // namespace
+
+void CXmlDocument::ReplaceText(int start, int count, XmlTextArg newText) {
+    const size_t insertLength = newText.IsNull() ? 0 : wcslen(newText.text);
+    const size_t newLength = m_docText.size() + insertLength - size_t(count);
+    if (m_docText.capacity() < newLength)
+        m_docText.reserve(newLength + newLength / 2 + 128);
+    m_docText.replace(size_t(start), size_t(count), newText.IsNull() ? L"" : newText.text, insertLength);
+}
+
+void CXmlDocument::ShiftFollowing(int index, int delta, bool skipChildren) {
+    int i = index;
+    int ancestor = ParentOf(i);
+    bool skip = skipChildren;
+    while (Record(i).StartTagLength() != 0) {
+        bool mayDescend = !skip;
+        if (i == ancestor) {
+            // Climbed to an enclosing element: its children were seen.
+            ancestor = ParentOf(ancestor);
+            mayDescend = false;
+        }
+        if (mayDescend && Record(i).firstChild != 0) {
+            i = Record(i).firstChild;
+        } else {
+            for (;;) {
+                if (Record(i).nextSibling != 0) {
+                    i = Record(i).nextSibling;
+                    break;
+                }
+                i = ParentOf(i);
+                if (i == ancestor || i == 0)
+                    break;
+            }
+        }
+        skip = false;
+        if (i == ancestor)
+            Record(i).length += delta;
+        else
+            Record(i).start += delta;
+    }
+}
+
+void CXmlDocument::ShiftAfterEdit(int parent, int element, int delta) {
+    if (element != 0) {
+        ShiftFollowing(element, delta, true);
+        return;
+    }
+    const int first = Record(parent).firstChild;
+    if (first != 0) {
+        Record(first).start += delta;
+        ShiftFollowing(first, delta, false);
+    } else {
+        Record(parent).length += delta;
+        ShiftFollowing(parent, delta, true);
+    }
+}
+
+int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
+    const uint32_t flags = span.nodeFlags;
+    const bool before = (flags & XML_NODE_BEFORE) != 0;
+    const bool content = (flags & XML_NODE_CONTENT) != 0;
+    const bool lineBreak = (flags & XML_NODE_NO_LINE_BREAK) == 0;
+    XmlElementRecord& p = Record(parent);
+    const bool emptyParent = parent != 0 && p.StartTagLength() == p.length;
+    const bool noContent = parent != 0 && p.ContentLength() == 0;
+    const bool unendedParent = (p.flags & XML_REC_NO_END_TAG) != 0;
+
+    int position;
+    if (element != 0 && span.length == 0)
+        position = Record(element).start + (before ? 0 : Record(element).length);
+    else if (emptyParent)
+        position = p.ContentStart() - (unendedParent ? 0 : 1);
+    else if (span.length != 0)
+        position = span.start + (before ? 0 : span.length);
+    else if (content || before)
+        position = p.ContentStart();
+    else
+        position = p.End() - p.EndTagLength();
+
+    if (!content && lineBreak && !emptyParent) {
+        // Land after the line break that follows the element before.
+        XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+        position = cursor.SkipWhitespaceBeforeTag(position);
+    }
+    if (span.length == 0) {
+        if (element != 0 && before)
+            element = (Record(element).flags & XML_REC_FIRST_CHILD) ? 0 : Record(element).prevSibling;
+        else if (element == 0 && !before && p.firstChild != 0)
+            element = Record(p.firstChild).prevSibling;
+    }
+    span.length = int(span.eventText.size());
+    if (lineBreak) {
+        if (emptyParent || noContent)
+            position += 2;
+        span.eventText += kLineBreak;
+    }
+    int rangeStart = position, count = 0;
+    if (emptyParent) {
+        std::wstring markup = lineBreak ? L">\r\n" : L">";
+        markup += span.eventText;
+        markup += L"</";
+        const std::wstring name = GetElementName(parent);
+        markup += name;
+        span.eventText.swap(markup);
+        if (unendedParent) {
+            rangeStart = p.End() - 1;
+            p.flags &= ~uint32_t(XML_REC_NO_END_TAG);
+        } else {
+            rangeStart = p.End() - 2;
+            count = 1;
+            p.AddStartTagLength(-1);
+        }
+        p.SetEndTagLength(int(name.size()) + 3);
+    } else if (content) {
+        rangeStart = p.ContentStart();
+        count = p.ContentLength();
+        // The node replaces the content, so it begins where the content did,
+        // whatever node was current and with no line break in front.
+        position = rangeStart;
+    } else if (noContent) {
+        if (lineBreak)
+            span.eventText.insert(0, kLineBreak);
+        rangeStart = p.ContentStart();
+    }
+    ReplaceText(rangeStart, count, span.eventText);
+    span.start = position;
+    return count;
+}
+
+void CXmlDocument::LinkRecord(int parent, int prevSibling, int newRecord) {
+    XmlElementRecord& n = Record(newRecord);
+    n.parent = parent;
+    if (prevSibling != 0) {
+        XmlElementRecord& e = Record(prevSibling);
+        n.flags &= ~uint32_t(XML_REC_FIRST_CHILD);
+        n.nextSibling = e.nextSibling;
+        if (n.nextSibling != 0)
+            Record(n.nextSibling).prevSibling = newRecord;
+        else
+            Record(Record(parent).firstChild).prevSibling = newRecord;
+        e.nextSibling = newRecord;
+        n.prevSibling = prevSibling;
+    } else {
+        n.flags |= XML_REC_FIRST_CHILD;
+        const int first = Record(parent).firstChild;
+        if (first != 0) {
+            XmlElementRecord& f = Record(first);
+            n.nextSibling = first;
+            n.prevSibling = f.prevSibling;
+            f.prevSibling = newRecord;
+            f.flags &= ~uint32_t(XML_REC_FIRST_CHILD);
+        } else {
+            n.nextSibling = 0;
+            n.prevSibling = newRecord;
+        }
+        Record(parent).firstChild = newRecord;
+    }
+    if (parent != 0)
+        n.SetDepth(std::min(Record(parent).Depth() + 1, int(XML_MAX_DEPTH)));
+}
+
+std::wstring CXmlDocument::WrapCData(XmlTextArg text) {
+    std::wstring out = L"<![CDATA[";
+    for (const wchar_t* p = text.IsNull() ? L"" : text.text; *p; ++p) {
+        if (p[0] == L']' && p[1] == L']' && p[2] == L'>') {
+            out += L"]]]]><![CDATA[>";
+            p += 2;
+        } else {
+            out += *p;
+        }
+    }
+    out += L"]]>";
+    return out;
+}
+
+bool CXmlDocument::BuildNodeText(int kind, XmlTextArg text, std::wstring& markup) const {
+    const wchar_t* t = text.IsNull() ? L"" : text.text;
+    switch (kind) {
+    case XML_TYPE_ELEMENT:
+        markup = std::wstring(L"<") + t + L"/>";
+        return true;
+    case XML_TYPE_TEXT:
+    case XML_TYPE_WHITESPACE:
+        markup = EscapeText(t, 0);
+        return true;
+    case XML_TYPE_CDATA:
+        if (wcsstr(t, L"]]>") != nullptr)
+            return false;
+        markup = std::wstring(L"<![CDATA[") + t + L"]]>";
+        return true;
+    case XML_TYPE_PI:
+        markup = std::wstring(L"<?") + t + L"?>";
+        return true;
+    case XML_TYPE_COMMENT:
+        markup = std::wstring(L"<!--") + t + L"-->";
+        return true;
+    case XML_TYPE_DOCTYPE:
+        markup = t;
+        return true;
+    case XML_TYPE_LONE_END_TAG:
+        markup = std::wstring(L"</") + t + L">";
+        return true;
+    default:
+        markup.clear();
+        return true;
+    }
+}
+
+// A node that replaces its parent's whole content may not wipe out child
+// elements: their records would be left describing text that is gone.
+namespace {
+bool MayReplaceContent(const CXmlDocument& doc, int parent, int nodeFlags) {
+    return !(nodeFlags & XML_NODE_CONTENT) || doc.Record(parent).firstChild == 0;
+}
+}  // namespace
+
+bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFlags) {
+    const bool child = (nodeFlags & XML_NODE_CHILD) != 0;
+    if (!OutsideFileModes(m_docFlags) || !IsUsableName(name))
+        return false;
+    if (child && m_elementIndex == 0)
+        return false;
+    if ((nodeFlags & XML_NODE_NO_END_TAG) && !value.IsEmpty())
+        return false;
+
+    const int parent = child ? m_elementIndex : m_parentIndex;
+    if (!MayReplaceContent(*this, parent, nodeFlags))
+        return false;
+    int element = child ? m_childIndex : m_elementIndex;
+    XmlNodeSpan span{uint32_t(nodeFlags)};
+    if (!child) {
+        span.start = m_nodeStart;
+        span.length = m_nodeLength;
+    }
+    const std::wstring tag = name.text;
+    const int nameLength = int(tag.size());
+    int length, startTagLength, endTagLength;
+    if (!value.IsEmpty()) {
+        const std::wstring valueText =
+            (nodeFlags & XML_NODE_CDATA_VALUE) ? WrapCData(value) : EscapeText(value, nodeFlags);
+        span.eventText = L"<" + tag + L">" + valueText + L"</" + tag + L">";
+        length = int(valueText.size()) + 2 * nameLength + 5;
+        startTagLength = nameLength + 2;
+        endTagLength = nameLength + 3;
+    } else {
+        const wchar_t* close = (nodeFlags & XML_NODE_NO_END_TAG)    ? L">"
+                               : (nodeFlags & XML_NODE_SPACE_SLASH) ? L" />"
+                                                                    : L"/>";
+        span.eventText = L"<" + tag + close;
+        length = startTagLength = int(span.eventText.size());
+        endTagLength = 0;
+    }
+
+    const int n = TakeRecord();
+    const int replaced = InsertNode(parent, element, span);
+    XmlElementRecord& r = Record(n);
+    r.Clear();
+    r.start = span.start;
+    r.length = length;
+    r.SetStartTagLength(startTagLength);
+    r.SetEndTagLength(endTagLength);
+    r.firstChild = 0;
+    r.flags = (nodeFlags & XML_NODE_NO_END_TAG) ? XML_REC_NO_END_TAG : 0;
+    LinkRecord(parent, element, n);
+    ShiftFollowing(n, int(span.eventText.size()) - replaced, false);
+
+    if (child)
+        MoveTo(m_parentIndex, parent, n);
+    else
+        MoveTo(parent, n, 0);
+    return true;
+}
+
+bool CXmlDocument::AddElement(XmlTextArg name, XmlTextArg value, int nodeFlags) {
+    return AddElementNode(name, value, nodeFlags);
+}
+
+bool CXmlDocument::AddChildElement(XmlTextArg name, XmlTextArg value, int nodeFlags) {
+    return AddElementNode(name, value, nodeFlags | XML_NODE_CHILD);
+}
+
+bool CXmlDocument::AddIntElementNode(XmlTextArg name, int value, int nodeFlags) {
+    return AddElementNode(name, IntToText(value), nodeFlags);
+}
+
+bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg value, int nodeFlags) {
+    if (!OutsideFileModes(m_docFlags) || name.IsEmpty())
+        return false;
+    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    bool onElement;
+    int tagStart, tagEnd;
+    if (XmlIsLiveElement(*this, index) && m_nodeKind == XML_TYPE_ELEMENT) {
+        onElement = true;
+        tagStart = Record(index).start;
+        tagEnd = tagStart + Record(index).StartTagLength();
+        cursor.nextIndex = tagStart + 1;
+    } else if (index == m_elementIndex && m_nodeLength != 0 && m_nodeKind == XML_TYPE_PI) {
+        onElement = false;
+        tagStart = m_nodeStart;
+        tagEnd = m_nodeStart + m_nodeLength;
+        cursor.nextIndex = tagStart + 2;
+    } else {
+        return false;
+    }
+
+    const std::wstring valueText = EscapeText(value, nodeFlags | XML_NODE_ATTRIBUTE_ESCAPING);
+    std::wstring replacement;
+    int start, count = 0;
+    if (cursor.FindAttribute(name, 0, nullptr)) {
+        const bool quoted = (cursor.docFlags & XML_TOKEN_QUOTED) != 0;
+        const bool hasValue = quoted || cursor.tokenStart != cursor.attrGapStart + cursor.attrGapLength;
+        if (hasValue) {
+            replacement = L"\"" + valueText + L"\"";
+            start = cursor.tokenStart - (quoted ? 1 : 0);
+            count = cursor.TokenLength() + (quoted ? 2 : 0);
+            if (quoted && start + count > tagEnd)
+                count = tagEnd - start;  // value never closed: keep the tag's end
+        } else {
+            // Written without "=": give it its value instead of replacing its name.
+            replacement = L"=\"" + valueText + L"\"";
+            start = cursor.tokenEnd + 1;
+        }
+    } else {
+        replacement = L" " + std::wstring(name.text) + L"=\"" + valueText + L"\"";
+        start = cursor.nextIndex;
+    }
+    const int delta = int(replacement.size()) - count;
+    if (start <= tagStart || start + count > tagEnd)
+        return false;
+    if (onElement && Record(index).StartTagLength() + delta > XML_MAX_START_TAG_LENGTH)
+        return false;
+    ReplaceText(start, count, replacement);
+
+    if (onElement) {
+        XmlElementRecord& e = Record(index);
+        e.AddStartTagLength(delta);
+        e.length += delta;
+        ShiftFollowing(index, delta, false);
+    } else {
+        ShiftAfterEdit(m_parentIndex, m_elementIndex, delta);
+        m_nodeLength += delta;
+    }
+    return true;
+}
+
+bool CXmlDocument::SetElementIntAttribute(int index, XmlTextArg name, int value, int nodeFlags) {
+    return SetElementAttribute(index, name, IntToText(value), nodeFlags);
+}
+
+bool CXmlDocument::SetAttribute(XmlTextArg name, XmlTextArg value, int nodeFlags) {
+    return SetElementAttribute(m_elementIndex, name, value, nodeFlags);
+}
+
+bool CXmlDocument::SetIntAttribute(XmlTextArg name, int value, int nodeFlags) {
+    return SetElementIntAttribute(m_elementIndex, name, value, nodeFlags);
+}
+
+bool CXmlDocument::SetElementData(int index, XmlTextArg text, int nodeFlags) {
+    if (!OutsideFileModes(m_docFlags))
+        return false;
+    if (index == m_elementIndex && m_nodeLength != 0) {
+        std::wstring markup;
+        if (!BuildNodeText(m_nodeKind, text, markup))
+            return false;
+        ReplaceText(m_nodeStart, m_nodeLength, markup);
+        ShiftAfterEdit(m_parentIndex, index, int(markup.size()) - m_nodeLength);
+        m_nodeLength = int(markup.size());
+        return true;
+    }
+    if (!XmlIsLiveElement(*this, index) || Record(index).firstChild != 0)
+        return false;
+    XmlNodeSpan span(XML_NODE_CONTENT | XML_NODE_NO_LINE_BREAK);
+    span.eventText = (nodeFlags & XML_NODE_CDATA_VALUE) ? WrapCData(text) : EscapeText(text, nodeFlags);
+    int none = 0;
+    const int replaced = InsertNode(index, none, span);
+    const int delta = int(span.eventText.size()) - replaced;
+    ShiftFollowing(index, delta, false);
+    XmlElementRecord& e = Record(index);
+    e.length += delta;
+    e.flags &= ~uint32_t(XML_REC_ILL_FORMED);
+    return true;
+}
+
+bool CXmlDocument::SetElementIntData(int index, int value) {
+    return SetElementData(index, IntToText(value), 0);
+}
+
+bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
+    if (!OutsideFileModes(m_docFlags))
+        return false;
+    if (kind != XML_TYPE_PI && kind != XML_TYPE_COMMENT && kind != XML_TYPE_DOCTYPE)
+        nodeFlags |= XML_NODE_NO_LINE_BREAK;
+    if (kind == XML_TYPE_ELEMENT && !IsUsableName(text))
+        return false;
+    if (!MayReplaceContent(*this, m_parentIndex, nodeFlags))
+        return false;
+    XmlNodeSpan span{uint32_t(nodeFlags)};
+    if (!BuildNodeText(kind, text, span.eventText))
+        return false;
+    span.start = m_nodeStart;
+    span.length = m_nodeLength;
+    int element = m_elementIndex;
+    const int parent = m_parentIndex;
+    const int replaced = InsertNode(parent, element, span);
+    const int delta = int(span.eventText.size()) - replaced;
+    if (kind == XML_TYPE_ELEMENT) {
+        const int n = TakeRecord();
+        XmlElementRecord& r = Record(n);
+        r.Clear();
+        r.start = span.start;
+        r.length = span.length;
+        r.SetStartTagLength(span.length);
+        LinkRecord(parent, element, n);
+        element = n;
+        span.start = span.length = 0;
+    }
+    ShiftAfterEdit(parent, element, delta);
+    m_elementIndex = element;
+    m_childIndex = 0;
+    m_nodeStart = span.start;
+    m_nodeLength = span.length;
+    m_nodeKind = kind;
+    return true;
+}

@@ -1,0 +1,223 @@
+// One node at a time: a state machine over single characters that finds
+// where a node ends and what kind it is, and marks syntax faults.
+#include "XmlParser.h"
+
+namespace {
+// Scan state bits.
+enum : unsigned {
+    kLessThan = 0x01,     // "<" seen, next character decides
+    kBang = 0x02,         // "<!"
+    kBangDash = 0x04,     // "<!-"
+    kBangBracket = 0x08,  // "<!["
+    kLeadingSpace = 0x10,
+    kDoctype = 0x20,
+    kInApos = 0x40,
+    kInQuote = 0x80,
+    kAfterEquals = 0x100,
+    kInBareValue = 0x200,
+};
+
+inline bool IsSpace(wchar_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+
+inline bool IsNameStart(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' || c > 0x60;
+}
+
+const wchar_t* TypeName(int type, bool inDoctype) {
+    if (inDoctype || type == XML_TYPE_DOCTYPE) return L"document_type";
+    switch (type) {
+        case XML_TYPE_ELEMENT: return L"start_tag";
+        case XML_TYPE_END_TAG: return L"end_tag";
+        case XML_TYPE_CDATA: return L"cdata_section";
+        case XML_TYPE_PI: return L"processing_instruction";
+        case XML_TYPE_COMMENT: return L"comment";
+        default: return L"tag";
+    }
+}
+}  // namespace
+
+int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
+    unsigned state = 0;
+    int type = XML_TYPE_ERROR;
+    const wchar_t* delim = nullptr;  // end delimiter of the construct
+    int delimLength = 0;
+    int pendingName = 0;             // offset where a pending name began, 0 = none
+    wchar_t prev = 0, beforePrev = 0;
+
+    span.start = nextIndex;
+    span.nodeFlags = 0;
+
+    auto syntaxError = [&](const wchar_t* event) {
+        AddReportEvent(span.eventText, event, XmlTextArg(), 0, span.start, -1);
+        delim = L">";
+        delimLength = 1;
+        type = XML_TYPE_ERROR;
+    };
+
+    for (int i = nextIndex;; ++i) {
+        const wchar_t c = text[i];
+        if (c == 0) {
+            // The file stream that would refill the text here belongs to the
+            // read-file mode; a whole text simply ends.
+            nextIndex = i;
+            if (nextIndex == span.start) {
+                span.length = 0;
+                span.kind = 0;
+                return XML_TYPE_END;
+            }
+            if (type == XML_TYPE_TEXT || type == XML_TYPE_WHITESPACE)
+                break;
+            AddReportEvent(span.eventText, L"unterminated_tag_syntax",
+                           TypeName(type, (state & kDoctype) != 0), XML_EVENT_TYPE, span.start, -1);
+            span.length = nextIndex - span.start;
+            span.kind = XML_TYPE_ERROR;
+            return XML_TYPE_ERROR;
+        }
+
+        if (pendingName) {
+            if (!(IsSpace(c) || c == L'/' || c == L'>'))
+                continue;
+            tokenStart = pendingName;
+            tokenEnd = i - 1;
+            pendingName = 0;
+            prev = beforePrev = 0;
+        }
+
+        if (delim) {
+            if (c == L'>' && !(state & (kInApos | kInQuote))) {
+                nextIndex = i + 1;
+                bool ended = false;
+                if (delimLength == 1) {
+                    ended = true;
+                    if (type == XML_TYPE_ELEMENT && prev == L'/') {
+                        const bool slashInValue = (state & kInBareValue) &&
+                            !(IsSpace(beforePrev) || beforePrev == L'"' || beforePrev == L'\'');
+                        if (!slashInValue)
+                            span.nodeFlags |= XML_SPAN_EMPTY_TAG;
+                    }
+                } else if (i - span.start > delimLength) {
+                    ended = true;
+                    for (int k = 0; k < delimLength - 1; ++k)
+                        if (text[i - (delimLength - 1) + k] != delim[k]) { ended = false; break; }
+                }
+                state &= ~unsigned(kInBareValue);
+                if (ended) {
+                    delim = nullptr;
+                    delimLength = 0;
+                    if (!(state & kDoctype))
+                        break;
+                }
+            } else if (c == L'<' && (type == XML_TYPE_TEXT || type == XML_TYPE_ERROR)) {
+                nextIndex = i;
+                break;
+            } else if (type == XML_TYPE_ELEMENT || type == XML_TYPE_ERROR) {
+                if (state & (kInApos | kInQuote | kInBareValue)) {
+                    if (c == L'"') state &= ~unsigned(kInQuote);
+                    else if (c == L'\'') state &= ~unsigned(kInApos);
+                    else if (IsSpace(c)) state &= ~unsigned(kInBareValue);
+                } else if (state & kAfterEquals) {
+                    if (c == L'"') state = (state & ~unsigned(kAfterEquals)) | kInQuote;
+                    else if (c == L'\'') state = (state & ~unsigned(kAfterEquals)) | kInApos;
+                    else if (!IsSpace(c)) state = (state & ~unsigned(kAfterEquals)) | kInBareValue;
+                } else if (c == L'=' && prev != L'=') {
+                    state |= kAfterEquals;
+                }
+                beforePrev = prev;
+                prev = c;
+            } else if (type == XML_TYPE_DOCTYPE) {
+                if (c == L'"' && !(state & kInApos)) state ^= kInQuote;
+                else if (c == L'\'' && !(state & kInQuote)) state ^= kInApos;
+            }
+            continue;
+        }
+
+        if (state & kLeadingSpace) {
+            if (c == L'<') {
+                type = XML_TYPE_WHITESPACE;
+                nextIndex = i;
+                break;
+            }
+            if (!IsSpace(c)) {
+                state &= ~unsigned(kLeadingSpace);
+                delim = L"<";
+                delimLength = 1;
+                type = XML_TYPE_TEXT;
+            }
+        } else if (state & kLessThan) {
+            state &= ~unsigned(kLessThan);
+            if (IsNameStart(c)) {
+                delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i;
+            } else if (c == L'/') {
+                delim = L">"; delimLength = 1; type = XML_TYPE_END_TAG; pendingName = i + 1;
+            } else if (c == L'!') {
+                state |= kBang;
+            } else if (c == L'?') {
+                delim = L"?>"; delimLength = 2; type = XML_TYPE_PI; pendingName = i + 1;
+            } else {
+                syntaxError(L"first_tag_syntax");
+            }
+        } else if (state & kBang) {
+            state &= ~unsigned(kBang);
+            if (c == L'-') {
+                state |= kBangDash;
+            } else if (state & kDoctype) {
+                if (c == L'A' || c == L'E' || c == L'N') {
+                    delim = L">"; delimLength = 1; type = XML_TYPE_DOCTYPE;
+                } else {
+                    syntaxError(L"doctype_tag_syntax");
+                }
+            } else if (c == L'[') {
+                state |= kBangBracket;
+            } else if (c == L'D') {
+                state |= kDoctype;
+            } else {
+                syntaxError(L"exclamation_tag_syntax");
+            }
+        } else if (state & kBangDash) {
+            state &= ~unsigned(kBangDash);
+            if (c == L'-') {
+                delim = L"-->"; delimLength = 3; type = XML_TYPE_COMMENT;
+            } else {
+                syntaxError(L"comment_tag_syntax");
+            }
+        } else if (state & kBangBracket) {
+            state &= ~unsigned(kBangBracket);
+            if (c == L'C') {
+                delim = L"]]>"; delimLength = 3; type = XML_TYPE_CDATA;
+            } else {
+                syntaxError(L"cdata_section_syntax");
+            }
+        } else if (state & kDoctype) {
+            if (c == L'<') {
+                state |= kLessThan;
+            } else if (c == L'>') {
+                type = XML_TYPE_DOCTYPE;
+                nextIndex = i + 1;
+                break;
+            }
+        } else if (state == 0) {
+            if (c == L'<') {
+                state |= kLessThan;
+            } else {
+                type = XML_TYPE_WHITESPACE;
+                if (IsSpace(c)) {
+                    state |= kLeadingSpace;
+                } else {
+                    delim = L"<"; delimLength = 1; type = XML_TYPE_TEXT;
+                }
+            }
+        }
+    }
+
+    span.length = nextIndex - span.start;
+    // A start tag longer than its record field can hold cannot be indexed:
+    // treat it as a syntax fault rather than let the length spill over.
+    if (type == XML_TYPE_ELEMENT && span.length > XML_MAX_START_TAG_LENGTH) {
+        AddReportEvent(span.eventText, L"unterminated_tag_syntax", L"start_tag", XML_EVENT_TYPE,
+                       span.start, -1);
+        type = XML_TYPE_ERROR;
+        span.nodeFlags = 0;
+    }
+    span.kind = type;
+    return type;
+}

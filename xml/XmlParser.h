@@ -1,0 +1,97 @@
+#pragma once
+// The parser's pieces: the token cursor with its one-node scanner, the node
+// span it fills and the open-tag stack the tree builder pairs tags with.
+#include "XmlDocument.h"
+
+enum : int {
+    XML_TOKEN_QUOTED = 0x8000,     // in XmlTokenCursor::docFlags: the token was a quoted value
+    XML_SPAN_EMPTY_TAG = 0x10000,  // in XmlNodeSpan::nodeFlags: a start tag ended by "/>"
+};
+
+// One node as the scanner found it, or a node to insert.
+struct XmlNodeSpan {
+    int32_t kind = 0;
+    int32_t start = 0;
+    int32_t length = 0;
+    uint32_t nodeFlags = 0;
+    std::wstring eventText;
+
+    XmlNodeSpan() = default;
+    explicit XmlNodeSpan(uint32_t flags) : nodeFlags(flags) {}
+};
+
+struct XmlTokenCursor {
+    int32_t tokenStart = 0;
+    int32_t tokenEnd = -1;
+    int32_t nextIndex = 0;
+    const wchar_t* text = nullptr;
+    uint32_t docFlags = 0;
+    int32_t attrGapStart = 0;
+    int32_t attrGapLength = 0;
+    XmlFileStream* fileStream = nullptr;
+
+    XmlTokenCursor(XmlTextArg t, uint32_t flags, XmlFileStream* stream)
+        : text(t.text), docFlags(flags), fileStream(stream) {}
+
+    int ScanNode(XmlNodeSpan& span);
+    bool SkipWhitespace();
+    bool NextToken();
+    bool FindAttribute(XmlTextArg name, int index, std::wstring* nameOut);
+    bool TokenMatches(XmlTextArg name) const;
+    int SkipWhitespaceBeforeTag(int offset) const;
+
+    std::wstring TokenText() const { return std::wstring(text + tokenStart, TokenLength()); }
+    int TokenLength() const { return tokenEnd - tokenStart + 1; }
+    const wchar_t* TokenPointer() const { return text + tokenStart; }
+    wchar_t Advance() { return text[++nextIndex]; }
+};
+
+// Name comparison: exact, or with a-z folded to A-Z (until two equal units at
+// or above 128 have been passed). Negative, 0 or positive as the first difference.
+int XmlCompareNames(const wchar_t* a, const wchar_t* b, int length, bool ignoreCase);
+
+struct XmlTagStackEntry {
+    std::wstring name;
+    uint32_t count = 1;
+    uint32_t sequence = 1;
+    uint32_t parentEntry = 0;
+    int32_t prevRecent = 0;
+    int32_t nextRecent = 0;
+    int32_t bucket = -1;
+    int32_t chainNext = 0;
+    int32_t chainPrev = 0;
+};
+
+// Open start tags while parsing; the counted push serves the write-file mode.
+struct XmlTagStack {
+    enum { kBuckets = 23, kInitialCapacity = 7 };
+
+    int32_t current = 0;
+    int32_t levels = 0;
+    int32_t levelParent = 0;
+    XmlTagStackEntry* entries = nullptr;
+    int32_t used = 0;
+    uint32_t capacity = 0;
+    int32_t buckets[kBuckets] = {};
+
+    XmlTagStack();
+    XmlTagStack(const XmlTagStack&) = delete;
+    XmlTagStack& operator=(const XmlTagStack&) = delete;
+    ~XmlTagStack() { delete[] entries; }
+
+    void Push(const wchar_t* name, int length);
+    void Pop() { if (current > 0) --current; }
+    XmlTagStackEntry& Top() { return entries[current]; }
+    const std::wstring& NameAt(int i) const { return entries[i].name; }
+    // Counted push of the cursor's token at the current level; opening a
+    // level makes the current entry the parent of the names that follow.
+    void CountedPush(const XmlTokenCursor& cursor);
+    void OpenLevel() { levelParent = current; ++levels; }
+    void CloseLevel();
+
+private:
+    void EnsureSlot(int index);
+    int NameHash(const wchar_t* name, int length, bool ignoreCase) const;
+    void Unchain(int index);
+    void ChainAtHead(int index, int bucket);
+};

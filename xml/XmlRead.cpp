@@ -1,0 +1,160 @@
+// Reading names, attributes, data and markup out of the text.
+#include "XmlDocument.h"
+#include "XmlParser.h"
+#include "XmlRecordIndex.h"
+
+#include <algorithm>
+
+namespace {
+// The part of [start, start + length) between a prefix and a suffix of the
+// given lengths; empty when the node is too short to hold both.
+std::wstring Inside(const std::wstring& text, int start, int length, int prefix, int suffix) {
+    if (length < prefix + suffix)
+        return std::wstring();
+    return text.substr(start + prefix, length - prefix - suffix);
+}
+}  // namespace
+
+std::wstring CXmlDocument::GetElementName(int index) const {
+    if (!XmlIsLiveElement(*this, index))
+        return std::wstring();
+    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    cursor.nextIndex = Record(index).start + 1;
+    return cursor.NextToken() ? cursor.TokenText() : std::wstring();
+}
+
+std::wstring CXmlDocument::GetNodeName() const {
+    if (m_nodeLength == 0)
+        return GetElementName(m_elementIndex);
+    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    cursor.nextIndex = m_nodeStart + 2;
+    switch (m_nodeKind) {
+    case XML_TYPE_TEXT:
+    case XML_TYPE_WHITESPACE:
+        return L"#text";
+    case XML_TYPE_CDATA:
+        return L"#cdata-section";
+    case XML_TYPE_COMMENT:
+        return L"#comment";
+    case XML_TYPE_PI:
+    case XML_TYPE_LONE_END_TAG:
+        return cursor.NextToken() ? cursor.TokenText() : std::wstring();
+    case XML_TYPE_DOCTYPE:
+        // "<!DOCTYPE name": the declared name is the second token.
+        return cursor.NextToken() && cursor.NextToken() ? cursor.TokenText() : std::wstring();
+    default:
+        return std::wstring();
+    }
+}
+
+namespace {
+// Puts the cursor where the attributes of the index's start tag, or of the
+// current processing instruction, begin. False when there is nothing to read.
+bool PlaceOnAttributes(const CXmlDocument& doc, int index, XmlTokenCursor& cursor) {
+    if (XmlIsLiveElement(doc, index) && doc.m_nodeKind == XML_TYPE_ELEMENT) {
+        cursor.nextIndex = doc.Record(index).start + 1;
+        return true;
+    }
+    if (index == doc.m_elementIndex && doc.m_nodeLength != 0 && doc.m_nodeKind == XML_TYPE_PI) {
+        cursor.nextIndex = doc.m_nodeStart + 2;
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+std::wstring CXmlDocument::GetElementAttribute(int index, XmlTextArg name) const {
+    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    if (name.IsEmpty() || !PlaceOnAttributes(*this, index, cursor))
+        return std::wstring();
+    if (!cursor.FindAttribute(name, 0, nullptr))
+        return std::wstring();
+    return UnescapeText(cursor.TokenPointer(), cursor.TokenLength(), m_docFlags);
+}
+
+std::wstring CXmlDocument::GetAttribute(XmlTextArg name) const {
+    return GetElementAttribute(m_elementIndex, name);
+}
+
+bool CXmlDocument::GetAttributeAt(int n, std::wstring* name, std::wstring* value) const {
+    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    if (n < 0 || !PlaceOnAttributes(*this, m_elementIndex, cursor))
+        return false;
+    std::wstring foundName;
+    if (!cursor.FindAttribute(XmlTextArg(), n, &foundName))
+        return false;
+    if (name)
+        *name = foundName;
+    if (value)
+        *value = UnescapeText(cursor.TokenPointer(), cursor.TokenLength(), m_docFlags);
+    return true;
+}
+
+std::wstring CXmlDocument::GetAttributeName(int n) const {
+    std::wstring name;
+    return GetAttributeAt(n, &name, nullptr) ? name : std::wstring();
+}
+
+std::wstring CXmlDocument::GetElementData(int index) {
+    if (index == m_elementIndex && m_nodeLength != 0) {
+        const int s = m_nodeStart, n = m_nodeLength;
+        switch (m_nodeKind) {
+        case XML_TYPE_COMMENT:
+            return Inside(m_docText, s, n, 4, 3);
+        case XML_TYPE_PI:
+            return Inside(m_docText, s, n, 2, 2);
+        case XML_TYPE_CDATA:
+            return Inside(m_docText, s, n, 9, 3);
+        case XML_TYPE_TEXT:
+            return UnescapeText(m_docText.c_str() + s, n, m_docFlags);
+        case XML_TYPE_LONE_END_TAG:
+            return Inside(m_docText, s, n, 2, 1);
+        default:
+            return m_docText.substr(s, n);
+        }
+    }
+    if (!XmlIsLiveElement(*this, index))
+        return std::wstring();
+    const XmlElementRecord& e = Record(index);
+    if (e.IsStartTagOnly() || e.firstChild != 0 || e.ContentLength() <= 0)
+        return std::wstring();
+    const int contentStart = e.ContentStart(), contentEnd = contentStart + e.ContentLength();
+    const wchar_t* content = m_docText.c_str() + contentStart;
+    if (std::wstring::traits_type::find(content, e.ContentLength(), L'<') == nullptr)
+        return UnescapeText(content, e.ContentLength(), m_docFlags);
+
+    std::wstring data;
+    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    cursor.nextIndex = contentStart;
+    XmlNodeSpan span;
+    while (cursor.nextIndex < contentEnd) {
+        span.eventText.clear();
+        const int type = cursor.ScanNode(span);
+        if (type == XML_TYPE_END)
+            break;
+        const int length = std::min(span.length, contentEnd - span.start);
+        if (type == XML_TYPE_TEXT)
+            data += UnescapeText(m_docText.c_str() + span.start, length, m_docFlags);
+        else if (type == XML_TYPE_CDATA)
+            data += Inside(m_docText, span.start, length, 9, 3);
+    }
+    return data;
+}
+
+std::wstring CXmlDocument::GetInnerMarkup(int index) const {
+    if (InFileMode() || !XmlIsLiveElement(*this, index))
+        return std::wstring();
+    const XmlElementRecord& e = Record(index);
+    if (e.ContentLength() <= 0)
+        return std::wstring();
+    return m_docText.substr(e.ContentStart(), e.ContentLength());
+}
+
+std::wstring CXmlDocument::GetSubDocument(int index) const {
+    if (InFileMode() || !XmlIsLiveElement(*this, index))
+        return std::wstring();
+    const XmlElementRecord& e = Record(index);
+    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    const int end = cursor.SkipWhitespaceBeforeTag(e.End());
+    return m_docText.substr(e.start, end - e.start);
+}

@@ -1,0 +1,201 @@
+// Tree builder: links element records node by node and pairs end tags with
+// the open start tags; unended elements give their children to their parent.
+#include "XmlParser.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace {
+const int kReportCap = 999;  // a report longer than this takes no more events
+
+// Finds the innermost open tag an end tag matches without walking every open
+// level, so that deep nesting followed by many lone end tags stays linear.
+// An end tag can only equal a prefix of an open name that ends where the name
+// ends or before "=", "[" or "]" (names never hold space or "/"); each such
+// prefix is indexed by a hash of its (case-folded) units. Candidates are
+// confirmed with the real comparison, innermost first.
+class OpenTagIndex {
+public:
+    explicit OpenTagIndex(bool ignoreCase) : fold_(ignoreCase) {}
+
+    void Push(const std::wstring& name, int level) {
+        ForEachPrefix(name, [&](uint64_t key) { levels_[key].push_back(level); });
+    }
+    void Pop(const std::wstring& name) {
+        ForEachPrefix(name, [&](uint64_t key) {
+            auto it = levels_.find(key);
+            if (it == levels_.end()) return;
+            it->second.pop_back();
+            if (it->second.empty()) levels_.erase(it);
+        });
+    }
+    // Innermost level whose name the cursor's token matches, 0 when none.
+    int Find(const XmlTokenCursor& cursor, const XmlTagStack& stack) const {
+        uint64_t h = kSeed;
+        const wchar_t* token = cursor.TokenPointer();
+        const int length = cursor.TokenLength();
+        for (int i = 0; i < length; ++i) h = Step(h, token[i]);
+        auto it = levels_.find(Key(h, length));
+        if (it == levels_.end()) return 0;
+        const std::vector<int>& candidates = it->second;
+        for (auto level = candidates.rbegin(); level != candidates.rend(); ++level)
+            if (cursor.TokenMatches(stack.NameAt(*level))) return *level;
+        return 0;
+    }
+
+private:
+    static constexpr uint64_t kSeed = 1469598103934665603ull;
+    uint64_t Step(uint64_t h, wchar_t c) const {
+        if (fold_ && c >= L'a' && c <= L'z') c = wchar_t(c - 32);
+        return (h ^ uint64_t(c)) * 1099511628211ull;
+    }
+    static uint64_t Key(uint64_t h, int length) { return h ^ (uint64_t(length) * 0x9E3779B97F4A7C15ull); }
+    template <typename F>
+    void ForEachPrefix(const std::wstring& name, F visit) const {
+        uint64_t h = kSeed;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const wchar_t c = name[i];
+            if (i > 0 && (c == L'=' || c == L'[' || c == L']')) visit(Key(h, int(i)));
+            h = Step(h, c);
+        }
+        visit(Key(h, int(name.size())));
+    }
+
+    bool fold_;
+    std::unordered_map<uint64_t, std::vector<int>> levels_;
+};
+}  // namespace
+
+int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
+    XmlTagStack stack;
+    XmlNodeSpan span;
+    int open = holder;  // innermost open element
+    int first = 0;
+    const int holderDepth = Record(holder).Depth();
+    OpenTagIndex index((cursor.docFlags & XML_DOC_IGNORE_CASE) != 0);
+    std::vector<int> openRecords{holder};  // record of each open level
+    auto CloseLevel = [&]() {
+        index.Pop(stack.Top().name);
+        stack.Pop();
+        openRecords.pop_back();
+    };
+
+    auto markFault = [&]() {
+        Record(holder).flags |= XML_REC_ILL_FORMED_BELOW;
+        if (open != 0)  // record 0 stays a plain root
+            Record(open).flags |= XML_REC_ILL_FORMED;
+    };
+    auto report = [&](const wchar_t* event, const std::wstring& tagName, int offset, int offset2) {
+        AddReportEvent(m_reportText, event, tagName, 0, offset, offset2);
+    };
+
+    for (;;) {
+        int matchedLevel = 0;
+        span.eventText.clear();
+        const int type = cursor.ScanNode(span);
+
+        if (type == XML_TYPE_ELEMENT) {
+            const int n = TakeRecord();
+            if (first == 0)
+                first = n;
+            XmlElementRecord& rec = Record(n);
+            XmlElementRecord& parent = Record(open);
+            rec.parent = open;
+            rec.nextSibling = 0;
+            if (parent.firstChild) {
+                XmlElementRecord& firstChild = Record(parent.firstChild);
+                const int last = firstChild.prevSibling;
+                Record(last).nextSibling = n;
+                rec.prevSibling = last;
+                firstChild.prevSibling = n;
+                rec.flags = 0;
+            } else {
+                parent.firstChild = n;
+                rec.prevSibling = n;
+                rec.flags = XML_REC_FIRST_CHILD;
+            }
+            int depth = holderDepth + stack.current;
+            if (depth > XML_MAX_DEPTH)
+                depth = XML_MAX_DEPTH;  // the field holds 16 bits
+            rec.SetDepth(depth);
+            rec.firstChild = 0;
+            rec.start = span.start;
+            rec.tagLengths = 0;
+            rec.SetStartTagLength(span.length);
+            rec.length = span.length;
+            if (!(span.nodeFlags & XML_SPAN_EMPTY_TAG)) {
+                open = n;
+                stack.Push(cursor.TokenPointer(), cursor.TokenLength());
+                index.Push(stack.Top().name, stack.current);
+                openRecords.push_back(n);
+            }
+        } else if (type == XML_TYPE_END_TAG) {
+            // An end tag too long for its record field pairs with nothing.
+            if (span.length <= XML_MAX_END_TAG_LENGTH) {
+                matchedLevel = index.Find(cursor, stack);
+                if (matchedLevel) {
+                    XmlElementRecord& rec = Record(openRecords[size_t(matchedLevel)]);
+                    rec.length = span.start - rec.start + span.length;
+                    rec.SetEndTagLength(span.length);
+                }
+            }
+            if (!matchedLevel) {
+                markFault();
+                report(L"lone_end_tag", cursor.TokenText(), span.start, -1);
+            }
+        } else if (type == XML_TYPE_ERROR) {
+            markFault();
+            // Bounded like every other event, so bad input cannot grow the report without end.
+            if (int(m_reportText.size()) <= kReportCap)
+                m_reportText += span.eventText;
+        }
+
+        if (matchedLevel != 0 || type == XML_TYPE_END) {
+            if (stack.current > matchedLevel) {
+                Record(holder).flags |= XML_REC_ILL_FORMED_BELOW;
+                const int offset2 = type == XML_TYPE_END ? cursor.nextIndex : cursor.tokenStart - 1;
+                int outermost = 0;
+                while (stack.current > matchedLevel) {
+                    const int u = open;
+                    XmlElementRecord& rec = Record(u);
+                    const int parentIndex = rec.parent;
+                    const int children = rec.firstChild;
+                    rec.SetEndTagLength(0);
+                    rec.flags |= XML_REC_NO_END_TAG;
+                    rec.length = rec.StartTagLength();
+                    rec.firstChild = 0;
+                    if ((rec.flags & XML_REC_ILL_FORMED) && parentIndex != 0) {
+                        rec.flags &= ~uint32_t(XML_REC_ILL_FORMED);
+                        Record(parentIndex).flags |= XML_REC_ILL_FORMED;
+                    }
+                    if (children) {
+                        // Splice the children in after u; u is its parent's last
+                        // child. Their parent fields are set once, below.
+                        XmlElementRecord& firstMoved = Record(children);
+                        const int lastMoved = firstMoved.prevSibling;
+                        firstMoved.flags &= ~uint32_t(XML_REC_FIRST_CHILD);
+                        firstMoved.prevSibling = u;
+                        rec.nextSibling = children;
+                        Record(Record(parentIndex).firstChild).prevSibling = lastMoved;
+                    }
+                    report(L"unended_start_tag", stack.Top().name, rec.start, offset2);
+                    outermost = u;
+                    open = parentIndex;
+                    CloseLevel();
+                }
+                // Everything now after the outermost unended element was moved
+                // up to the element that stays open.
+                for (int i = Record(outermost).nextSibling; i; i = Record(i).nextSibling)
+                    Record(i).parent = open;
+            }
+        }
+
+        if (type == XML_TYPE_END)
+            break;
+        if (matchedLevel != 0) {
+            open = Record(open).parent;
+            CloseLevel();
+        }
+    }
+    return first;
+}
