@@ -95,9 +95,8 @@ void CMsgDlg::DrawBitmap(CBitmap* bitmap, CDC* target, int x, int y)
     CDC source;
     if (!source.CreateCompatibleDC(target)) return;
     const CSize size = bitmap->GetSize();
-    HGDIOBJ old = ::SelectObject(source.m_hDC, bitmap->m_hObject);
+    FwScopedSelect selected(source.m_hDC, bitmap->m_hObject);
     target->BitBlt(x, y, size.cx, size.cy, &source, 0, 0, SRCCOPY);
-    ::SelectObject(source.m_hDC, old);
 }
 
 void CMsgDlg::TileBitmap(CBitmap* bitmap, CDC* target, CRect area)
@@ -107,12 +106,11 @@ void CMsgDlg::TileBitmap(CBitmap* bitmap, CDC* target, CRect area)
     if (size.cx <= 0 || size.cy <= 0) return; // would never advance
     CDC source;
     if (!source.CreateCompatibleDC(target)) return;
-    HGDIOBJ old = ::SelectObject(source.m_hDC, bitmap->m_hObject);
+    FwScopedSelect selected(source.m_hDC, bitmap->m_hObject);
     // Whole tiles only: the last one of a row or column may reach past the area.
     for (int y = area.top; y < area.bottom; y += size.cy)
         for (int x = area.left; x < area.right; x += size.cx)
             target->BitBlt(x, y, size.cx, size.cy, &source, 0, 0, SRCCOPY);
-    ::SelectObject(source.m_hDC, old);
 }
 
 void CMsgDlg::DrawFrame(CDC* dc, int W, int H)
@@ -148,7 +146,7 @@ CFont* CMsgDlg::MakePointFont(int pointTenths)
 void CMsgDlg::DrawTexts(CDC* dc, int W)
 {
     if (!m_pTitleFont) m_pTitleFont = MakePointFont(98);
-    CFont* oldFont = dc->SelectObject(m_pTitleFont);
+    FwScopedSelect restoreFont(dc->m_hDC, m_pTitleFont->m_hObject);
     dc->SetTextColor(m_crTitle);
     dc->SetBkMode(TRANSPARENT);
 
@@ -162,7 +160,7 @@ void CMsgDlg::DrawTexts(CDC* dc, int W)
 
     if (!m_lineTexts.empty() && !m_pBodyFont) m_pBodyFont = MakePointFont(90);
     for (size_t i = 0; i < m_lineTexts.size(); ++i) {
-        if (i == 1) dc->SelectObject(m_pBodyFont);
+        if (i == 1) dc->SelectObject(m_pBodyFont); // the scope's end restores the DC's own font
         dc->SetTextColor(m_lineColours[i]);
         CRect measured = m_lineRects[i];
         const int h = dc->DrawText(m_lineTexts[i], &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_EDITCONTROL);
@@ -172,7 +170,6 @@ void CMsgDlg::DrawTexts(CDC* dc, int W)
         rc.bottom -= d;
         dc->DrawText(m_lineTexts[i], &rc, DT_WORDBREAK | DT_EDITCONTROL);
     }
-    if (oldFont) dc->SelectObject(oldFont);
 }
 
 void CMsgDlg::UpdateWindowRegion(CDC* dc)

@@ -104,9 +104,8 @@ void PanelFixedButton::DrawStateImage(CDC* dc, CBitmap& image, const CRect& rc)
     CDC source;
     if (!source.CreateCompatibleDC(dc)) return;
     const CSize size = image.GetSize();
-    HGDIOBJ old = ::SelectObject(source.m_hDC, image.m_hObject);
+    FwScopedSelect selected(source.m_hDC, image.m_hObject);
     dc->BitBlt(rc.left, rc.top, std::min<int>(size.cx, rc.Width()), std::min<int>(size.cy, rc.Height()), &source, 0, 0, SRCCOPY);
-    ::SelectObject(source.m_hDC, old);
 }
 
 void PanelFixedButton::DrawItem(LPDRAWITEMSTRUCT item)
@@ -135,14 +134,13 @@ void PanelFixedButton::DrawItem(LPDRAWITEMSTRUCT item)
     dc.SetTextColor(colour);
     dc.SetBkMode(TRANSPARENT);
     if (!m_pTextFont) m_pTextFont = SkinFont_CopyWindowFont(this);
-    CFont* oldFont = m_pTextFont ? dc.SelectObject(m_pTextFont) : nullptr;
+    FwScopedSelect font(dc.m_hDC, m_pTextFont ? m_pTextFont->m_hObject : nullptr);
     if (m_nAlign == 2) rc.right -= m_nMargin;
     else if (m_nAlign == 0) rc.left += m_nMargin;
     const UINT align = m_nAlign == 2 ? DT_RIGHT : m_nAlign == 0 ? DT_LEFT : DT_CENTER;
     CString caption;
     GetWindowText(caption);
     dc.DrawText(caption, &rc, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if (oldFont) dc.SelectObject(oldFont);
 }
 
 void PanelFixedButton::OnMouseMove(UINT flags, CPoint point)

@@ -2,6 +2,8 @@
 // Thin control classes over the system's button and static controls.
 #include "FwWnd.h"
 
+#include <commctrl.h>
+
 class CButton : public CWnd {
     DECLARE_DYNAMIC(CButton)
 public:
@@ -28,4 +30,15 @@ public:
     }
     HICON SetIcon(HICON icon) { return (HICON)SendMessage(STM_SETICON, (WPARAM)icon); }
     DECLARE_MESSAGE_MAP()
+};
+
+// The system's tooltip control.
+class CToolTipCtrl : public CWnd {
+public:
+    BOOL Create(CWnd* parent, DWORD style = 0);
+    void Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, activate); }
+    int SetMaxTipWidth(int width) { return (int)SendMessage(TTM_SETMAXTIPWIDTH, 0, width); }
+    void RelayEvent(MSG* msg) { if (m_hWnd) SendMessage(TTM_RELAYEVENT, 0, (LPARAM)msg); }
+    // A tip for the whole of the window, or for a rectangle of it with an id.
+    BOOL AddTool(CWnd* wnd, const wchar_t* text, LPCRECT rect = nullptr, UINT_PTR id = 0);
 };

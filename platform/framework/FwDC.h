@@ -82,6 +82,20 @@ protected:
     HWND m_hWndOwner = nullptr;  // for kRelease / kEndPaint
 };
 
+// Selects an object into a DC for one scope and puts the previous one back,
+// so that nothing is deleted while still selected.
+class FwScopedSelect {
+public:
+    FwScopedSelect(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(dc && object ? ::SelectObject(dc, object) : nullptr) {}
+    ~FwScopedSelect() { if (m_old) ::SelectObject(m_dc, m_old); }
+    bool Selected() const { return m_old != nullptr; }
+private:
+    HDC m_dc;
+    HGDIOBJ m_old;
+    FwScopedSelect(const FwScopedSelect&) = delete;
+    FwScopedSelect& operator=(const FwScopedSelect&) = delete;
+};
+
 // Wraps a DC handed in with a message for the length of one handler.
 class FwTempDC : public CDC {
 public:

@@ -127,6 +127,8 @@ BOOL AfxDllMain(HINSTANCE module, DWORD reason)
         }
     } else if (reason == DLL_PROCESS_DETACH) {
         if (g_app) g_app->ExitInstance();
+    } else if (reason == DLL_THREAD_DETACH) {
+        FwFreeThreadState(); // a host thread that used our windows leaves
     }
     return TRUE;
 }

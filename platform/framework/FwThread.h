@@ -71,5 +71,6 @@ CWinApp* AfxGetApp();
 
 // Called from the module's DllMain: on process attach the module becomes
 // the resource and instance module and the application's InitInstance runs
-// (FALSE fails the load); on detach its ExitInstance runs.
+// (FALSE fails the load); on detach its ExitInstance runs. A thread that
+// detaches drops its framework state.
 BOOL AfxDllMain(HINSTANCE module, DWORD reason);

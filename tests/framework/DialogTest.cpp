@@ -29,12 +29,13 @@ BEGIN_MESSAGE_MAP(CWatchedButton, CButton)
     ON_MESSAGE(kSwallowed, &CWatchedButton::OnSwallowed)
 END_MESSAGE_MAP()
 
-enum class Script { ClickPlain, QuitInInit, EndInInit };
+enum class Script { ClickPlain, QuitInInit, EndInInit, Escape };
 
 class CTestDlg : public CDialog {
 public:
-    explicit CTestDlg(Script s) : CDialog(IDD_FW_TEST), script(s) {}
+    explicit CTestDlg(Script s, CWnd* parent = nullptr) : CDialog(IDD_FW_TEST, parent), script(s) {}
     Script script;
+    int parentEnabledInInit = -1;
     CWatchedButton drawnButton;
     bool subclassedInInit = false;
     std::vector<UINT> dialogPretranslated;
@@ -48,6 +49,8 @@ public:
     {
         CDialog::OnInitDialog();
         subclassedInInit = drawnButton.m_hWnd == ::GetDlgItem(m_hWnd, IDC_FW_OWNERDRAW);
+        if (m_pParentWnd) parentEnabledInInit = m_pParentWnd->IsWindowEnabled() ? 1 : 0;
+        if (script == Script::Escape) ::PostMessageW(::GetDlgItem(m_hWnd, IDC_FW_PLAIN), WM_KEYDOWN, VK_ESCAPE, 0);
         if (script == Script::QuitInInit) PostQuitMessage(7);
         if (script == Script::EndInInit) EndDialog(5);
         if (script == Script::ClickPlain) {
@@ -114,6 +117,22 @@ TEST(DialogTest, EndDialogInInitDialogEndsAtOnce)
 {
     CTestDlg dlg(Script::EndInInit);
     EXPECT_EQ(5, dlg.DoModal());
+}
+
+TEST(DialogTest, EscapeReachesOnCancelThroughTheDialogManager)
+{
+    CTestDlg dlg(Script::Escape);
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+}
+
+TEST(DialogTest, ParentIsDisabledWhileTheModalDialogRuns)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0));
+    CTestDlg dlg(Script::ClickPlain, &parent);
+    EXPECT_EQ(42, dlg.DoModal());
+    EXPECT_EQ(0, dlg.parentEnabledInInit);
+    EXPECT_TRUE(parent.IsWindowEnabled());
 }
 
 TEST(DialogTest, TemplatesComeFromTheResourceModule)

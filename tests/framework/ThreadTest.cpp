@@ -134,3 +134,34 @@ TEST(ThreadStartTest, ClassesThatAreNotThreadsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+class CTestApp : public CWinApp {
+public:
+    BOOL initResult = TRUE;
+    int inits = 0, exits = 0;
+    BOOL InitInstance() override { ++inits; return initResult; }
+    int ExitInstance() override { ++exits; return 0; }
+};
+
+TEST(AppTest, ModuleEntryRunsTheApplicationAndSetsTheResourceModule)
+{
+    CTestApp app;
+    ASSERT_EQ(&app, AfxGetApp());
+    HINSTANCE module = GetModuleHandleW(L"kernel32.dll");
+    for (BOOL result : { TRUE, FALSE }) {
+        app.initResult = result;
+        EXPECT_EQ(result, AfxDllMain(module, DLL_PROCESS_ATTACH));
+    }
+    EXPECT_EQ(2, app.inits);
+    EXPECT_EQ(module, AfxGetResourceHandle());
+    EXPECT_EQ(module, AfxGetInstanceHandle());
+    EXPECT_EQ(module, app.m_hInstance);
+    EXPECT_TRUE(AfxDllMain(module, DLL_PROCESS_DETACH));
+    EXPECT_EQ(1, app.exits);
+    AfxSetResourceHandle(nullptr);
+    AfxSetInstanceHandle(nullptr);
+}
+
+} // namespace

@@ -227,4 +227,18 @@ TEST(WindowTest, ParentReflectsDrawCommandAndColourToTheSender)
     ReleaseDC(label.m_hWnd, dc);
 }
 
+TEST(WindowTest, ToolTipControlTakesTools)
+{
+    CParent owner;
+    ASSERT_TRUE(owner.CreateEx(0, PlainClass(), L"o", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(&owner, TTS_ALWAYSTIP));
+    EXPECT_EQ(owner.m_hWnd, GetWindow(tip.m_hWnd, GW_OWNER));
+    EXPECT_TRUE(tip.AddTool(&owner, L"whole window"));
+    EXPECT_TRUE(tip.AddTool(&owner, L"a part", CRect(0, 0, 10, 10), 5));
+    EXPECT_EQ(2, (int)tip.SendMessage(TTM_GETTOOLCOUNT));
+    tip.SetMaxTipWidth(400);
+    EXPECT_EQ(400, (int)tip.SendMessage(TTM_GETMAXTIPWIDTH));
+}
+
 } // namespace

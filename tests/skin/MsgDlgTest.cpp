@@ -264,6 +264,61 @@ TEST(MsgDlgTest, LinesAreCentredVerticallyAndLeftAligned)
     EXPECT_NEAR(tallRect.top - t.top, t.bottom - tallRect.bottom, 6);
 }
 
+// Extent of text pixels in a rectangle, right edge included.
+int TextWidth(const Pixels& shown, const Parts& parts, const RECT& area)
+{
+    int left = 1 << 30, right = -1;
+    const int clw = parts.cl().w, tlh = parts.tl().h;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (shown.at(x, y) != parts.cm().at((x - clw) % parts.cm().w, (y - tlh) % parts.cm().h)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < 0 ? 0 : right - left + 1;
+}
+
+TEST(MsgDlgTest, FirstLineUsesTheTitleFontAndLaterLinesTheBodyFont)
+{
+    const Parts parts(DefaultFrame());
+    SkinDlgSetup setup = FrameOnly();
+    setup.height = 200;
+    const CString text = L"WWWWWWWWWWWW";
+    const CRect rects[3] = { CRect(20, 40, 280, 70), CRect(20, 80, 280, 110), CRect(20, 120, 280, 150) };
+    for (const auto& rc : rects) setup.lines.push_back({ text, rc, RGB(0, 0, 0) });
+    auto dlg = OpenDialog(setup);
+    ASSERT_TRUE(dlg);
+    const Pixels shown = ReadClient(dlg->m_hWnd);
+    const int w0 = TextWidth(shown, parts, rects[0]), w1 = TextWidth(shown, parts, rects[1]), w2 = TextWidth(shown, parts, rects[2]);
+    ASSERT_GT(w1, 0);
+    EXPECT_GT(w0, w1 + 3); // 9.8 points against 9
+    EXPECT_NEAR(w1, w2, 1);
+}
+
+struct OwnedWindows {
+    HWND owner;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectOwned(HWND h, LPARAM p)
+{
+    auto* owned = reinterpret_cast<OwnedWindows*>(p);
+    if (GetWindow(h, GW_OWNER) == owned->owner) owned->found.push_back(h);
+    return TRUE;
+}
+
+TEST(MsgDlgTest, TooltipWindowComesAndGoesWithTheDialog)
+{
+    auto dlg = OpenDialog(FrameOnly());
+    ASSERT_TRUE(dlg);
+    OwnedWindows owned = { dlg->m_hWnd, {} };
+    EnumThreadWindows(GetCurrentThreadId(), CollectOwned, (LPARAM)&owned);
+    ASSERT_EQ(1u, owned.found.size());
+    EXPECT_FALSE(IsWindowVisible(owned.found[0])); // no hot area: never shown
+    dlg.reset();
+    EXPECT_FALSE(IsWindow(owned.found[0]));
+}
+
 // The system's move loop runs inside the press, so the hand that moves the
 // pointer is another thread.
 struct DragPlan { POINT from, to, pressedAt, releasedAt; };

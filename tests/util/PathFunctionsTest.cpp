@@ -183,7 +183,7 @@ TEST_F(EncName, EmptyResults)
 {
     EXPECT_EQ(L"", Path_GetEncFileName(nullptr));
     EXPECT_EQ(L"", Path_GetEncFileName(L""));
-    EXPECT_EQ(L"", Path_GetEncFileName(L".txt")); // the only dot is the first character
+    EXPECT_EQ(L"", Path_GetEncFileName(L".txt")); // the only dot is the first character (its log line: log tests)
 
     // The base must leave room for the suffix and the extension within 259 characters.
     const std::wstring fits = L"C:\\" + std::wstring(259 - 3 - 5 - 3, L'n') + L".txt"; // base 251

@@ -229,6 +229,7 @@ std::wstring LongList()
 TEST_F(RegMultiString, AddAppendsOnce)
 {
     const std::wstring ab = Units(L"a\0b\0\0", 5);
+    const std::wstring gap = Units(L"a\0\0b\0\0", 6); // an empty string inside the data
     struct Case {
         const wchar_t* label;
         bool present;
@@ -244,6 +245,8 @@ TEST_F(RegMultiString, AddAppendsOnce)
         {L"no closing null", true, Units(L"a\0b\0", 4), REG_MULTI_SZ, L"c", 1, Units(L"a\0b\0c\0\0", 7)},
         {L"no terminator", true, Units(L"a\0b", 3), REG_MULTI_SZ, L"c", 1, Units(L"a\0b\0c\0\0", 7)},
         {L"emptied list", true, Units(L"\0", 1), REG_MULTI_SZ, L"c", 1, Units(L"c\0\0", 3)},
+        {L"present after an empty string", true, gap, REG_MULTI_SZ, L"B", 1, L""},
+        {L"appended after an empty string", true, gap, REG_MULTI_SZ, L"c", 1, Units(L"a\0\0b\0c\0\0", 8)},
         {L"other type", true, Units(L"x\0", 2), REG_SZ, L"c", 1, Units(L"c\0\0", 3)},
         {L"too long to read", true, LongList(), REG_MULTI_SZ, L"c", 0, L""},
         {L"no room", true, ab, REG_MULTI_SZ, std::wstring(1020, L'q'), 0, L""},
@@ -265,6 +268,12 @@ TEST_F(RegMultiString, AddAppendsOnce)
             EXPECT_EQ(c.after, raw.Units()) << c.label;
         }
     }
+    // A stray odd byte is no whole unit and must not glue itself into the list.
+    const BYTE odd[] = {0x61, 0x00, 0x41};
+    Put(kKey, L"odd", REG_MULTI_SZ, odd, sizeof(odd));
+    EXPECT_EQ(1, Reg_Multi_String_Add(kRoot, kKey.c_str(), L"odd", L"c"));
+    EXPECT_EQ(Units(L"a\0c\0\0", 5), Get(kKey, L"odd").Units());
+
     EXPECT_EQ(0, Reg_Multi_String_Add(kRoot, L"Test\\Nowhere", L"v", L"c"));
     EXPECT_FALSE(KeyExists(kRoot, L"Test\\Nowhere")) << "the key must exist already";
 }
@@ -287,6 +296,7 @@ TEST_F(RegMultiString, RemoveTakesOutTheMatch)
         {L"absent", abc, L"x", 0, 0, abc},
         {L"only string", Units(L"a\0\0", 3), L"a", 0, 1, Units(L"\0", 1)},
         {L"no terminator", Units(L"a\0b", 3), L"b", 0, 1, Units(L"a\0\0", 3)},
+        {L"after an empty string", Units(L"a\0\0b\0\0", 6), L"b", 0, 1, Units(L"a\0\0\0", 4)},
         {L"too long to read", LongList(), L"entry_100", 0, 0, LongList()},
     };
     int n = 0;

@@ -1,9 +1,7 @@
 #include "log/LogHelper.h"
 #include "log/LogState.h"
 
-#include "file/FileHelper.h"
-
-#include <shlwapi.h>
+#include "file/ProductPaths.h"
 
 #include <algorithm>
 
@@ -33,17 +31,6 @@ CRITICAL_SECTION& LockSection()
 {
     static LogLockObject lock;
     return lock.section;
-}
-
-// The file name without folder and extension.
-std::wstring BaseNameOf(const wchar_t* path)
-{
-    const std::wstring name = Path_GetFileName(path);
-    if (name.empty()) return name;
-    wchar_t buffer[MAX_PATH] = {};
-    lstrcpynW(buffer, name.c_str(), MAX_PATH);
-    PathRemoveExtensionW(buffer);
-    return buffer;
 }
 
 bool FileExists(const std::wstring& path)
@@ -82,7 +69,7 @@ const LogSystemHooks& Log_Hooks() { return CurrentHooks(); }
 void Log_SetProcessName(const wchar_t* path)
 {
     if (!path) return;
-    const std::wstring name = BaseNameOf(path);
+    const std::wstring name = Path_GetBaseName(path);
     LogLockGuard guard;
     Log_Settings().processName = name;
 }

@@ -27,7 +27,10 @@ bool ReadList(HKEY key, const wchar_t* name, MultiStringList& list)
     if (result == ERROR_FILE_NOT_FOUND) return true; // no list yet
     if (result != ERROR_SUCCESS) return false;
     if (type == REG_MULTI_SZ) {
+        // Only whole units count: the half unit of a trailing odd byte is
+        // cleared, or it would be glued into the list as written back.
         list.units = bytes / sizeof(wchar_t);
+        if (bytes % sizeof(wchar_t)) list.data[list.units] = L'\0';
     } else {
         // Another type counts as an empty list, which the edit replaces.
         list.data.assign(kListUnits, L'\0');
@@ -40,9 +43,9 @@ long FindEntry(const MultiStringList& list, const wchar_t* entry, size_t* length
 {
     size_t at = 0;
     while (at < list.units) {
+        // Empty strings are stepped over: the walk goes to the end of the data read.
         const size_t n = wcsnlen(list.data.data() + at, list.units - at);
-        if (n == 0) break; // the closing empty string
-        if (_wcsicmp(list.data.data() + at, entry) == 0) {
+        if (n > 0 && _wcsicmp(list.data.data() + at, entry) == 0) {
             *length = n;
             return static_cast<long>(at);
         }

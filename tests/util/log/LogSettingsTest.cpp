@@ -38,6 +38,9 @@ TEST_F(LogSettingsTest, TextAndListSetters)
     EXPECT_EQ(L"host.old", Log_Settings().processName);
     Log_SetProcessName(L"\"C:\\Program Files\\app.exe\" /s");
     EXPECT_EQ(L"app", Log_Settings().processName);
+    const std::wstring longName(300, L'p'); // longer than a system path buffer
+    Log_SetProcessName((L"C:\\x\\" + longName + L".exe").c_str());
+    EXPECT_EQ(longName, Log_Settings().processName);
 
     Log_SetModuleName(std::wstring(1500, L'm').c_str());
     EXPECT_EQ(std::wstring(1022, L'm'), Log_Settings().moduleName);

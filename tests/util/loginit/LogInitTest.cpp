@@ -128,6 +128,7 @@ TEST_F(LogInitTest, PerProcessPathNamesTheProcess)
     } cases[] = {
         {L"C:\\apps\\host.exe", L"C:\\LOG_host.txt"},
         {L"C:\\apps\\" + std::wstring(200, L'h') + L".exe", L"C:\\LOG_" + std::wstring(116, L'h') + L".txt"},
+        {L"C:\\apps\\" + std::wstring(300, L'h') + L".exe", L"C:\\LOG_" + std::wstring(116, L'h') + L".txt"},
     };
     for (const Case& c : cases) {
         Log_SetProcessName(c.program.c_str());
@@ -135,6 +136,11 @@ TEST_F(LogInitTest, PerProcessPathNamesTheProcess)
         EXPECT_EQ(c.logPath, Log_GetFilePath());
     }
     EXPECT_EQ(127u, Log_GetFilePath().size());
+
+    // Without the per-process name, a given path is kept within its room.
+    Log_SetPerProcessFile(0);
+    Log_Init((L"C:\\" + std::wstring(1500, L'l')).c_str());
+    EXPECT_EQ(1022u, Log_GetFilePath().size());
 }
 
 TEST_F(LogInitTest, EmptyInstallFolderKeepsTheProductPaths)
