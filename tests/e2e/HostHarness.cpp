@@ -1,0 +1,121 @@
+#include "HostHarness.h"
+
+#include <cstring>
+
+LUMIVEX_NOTIFY_FN LoadNotifyExport()
+{
+    // Loaded once, by the host's main thread, as host programs do.
+    static LUMIVEX_NOTIFY_FN fn = [] {
+        HMODULE dll = LoadLibraryW(L"LumivexNotify.dll");
+        return dll ? reinterpret_cast<LUMIVEX_NOTIFY_FN>(GetProcAddress(dll, "Lumivex_Notify")) : nullptr;
+    }();
+    return fn;
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+ExportCall::ExportCall(int style, const std::wstring& xml, bool withBuffer, int prefilledBytes)
+    : style_(style), xml_(xml), withBuffer_(withBuffer), prefilled_(prefilledBytes), buffer_()
+{
+    for (int i = 0; i < prefilled_; ++i) {
+        // A host's own bytes, grown the host's way: straight on the process heap.
+        if (!buffer_.data) {
+            buffer_.capacity = 64;
+            buffer_.data = static_cast<unsigned char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 64));
+        }
+        buffer_.data[i] = static_cast<unsigned char>('A' + i);
+        buffer_.size = i + 1;
+    }
+    fn_ = LoadNotifyExport();
+    thread_ = CreateThread(nullptr, 0, &ExportCall::Run, this, 0, &threadId_);
+}
+
+ExportCall::~ExportCall()
+{
+    if (thread_) {
+        WaitForSingleObject(thread_, 30000);
+        CloseHandle(thread_);
+    }
+    if (buffer_.data) HeapFree(GetProcessHeap(), 0, buffer_.data);
+}
+
+DWORD WINAPI ExportCall::Run(void* self)
+{
+    auto* call = static_cast<ExportCall*>(self);
+    if (!call->fn_) return 1;
+    call->result_ = call->fn_(call->style_, call->xml_.c_str(), call->withBuffer_ ? &call->buffer_ : nullptr);
+    return 0;
+}
+
+bool ExportCall::Finished(DWORD waitMs) const { return WaitForSingleObject(thread_, waitMs) == WAIT_OBJECT_0; }
+
+namespace {
+struct FindState {
+    DWORD thread;
+    int controlId;
+    HWND found;
+};
+BOOL CALLBACK FindWindowOfThread(HWND hwnd, LPARAM param)
+{
+    auto* state = reinterpret_cast<FindState*>(param);
+    if (GetWindowThreadProcessId(hwnd, nullptr) == state->thread && IsWindowVisible(hwnd) &&
+        GetDlgItem(hwnd, state->controlId)) {
+        state->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+HWND ExportCall::WaitForWindow(int controlId, DWORD timeoutMs) const
+{
+    FindState state{threadId_, controlId, nullptr};
+    PumpUntil([&] {
+        EnumWindows(FindWindowOfThread, reinterpret_cast<LPARAM>(&state));
+        return state.found != nullptr || Finished();
+    }, timeoutMs);
+    return state.found;
+}
+
+std::wstring ExportCall::Answer() const
+{
+    if (!buffer_.data || buffer_.size <= prefilled_) return std::wstring();
+    return std::wstring(reinterpret_cast<const wchar_t*>(buffer_.data + prefilled_),
+                        static_cast<size_t>(buffer_.size - prefilled_) / 2);
+}
+
+bool ExportCall::PrefixIntact() const
+{
+    for (int i = 0; i < prefilled_; ++i)
+        if (buffer_.data[i] != static_cast<unsigned char>('A' + i)) return false;
+    return true;
+}
+
+std::wstring AnswerFor(const std::wstring& escapedId, int button, int byDefault)
+{
+    return L"<output id=\"" + escapedId + L"\" type=\"2\">\r\n<btn id=\"" + std::to_wstring(button) +
+           L"\" default=\"" + std::to_wstring(byDefault) + L"\"/>\r\n</output>\r\n";
+}
+
+RECT ChildRect(HWND parent, int controlId)
+{
+    RECT r{};
+    HWND child = GetDlgItem(parent, controlId);
+    if (!child) return r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
