@@ -307,3 +307,38 @@ TEST(MsgBox, TitleLinesAndIconAreDrawnWhereTheyBelong)
 }
 
 } // namespace
+
+namespace {
+
+// A host buffer the module cannot append to: the call still returns 0, the
+// exception stays inside the module, and the buffer is left as it was.
+DWORD WINAPI CallWithBuffer(void* param)
+{
+    auto* buffer = static_cast<ByteBuffer*>(param);
+    const std::wstring xml = Box(L"id=\"b\" timeout=\"200\"", L"<btns count=\"1\"><btn id=\"0\" value=\"OK\"/></btns>");
+    return static_cast<DWORD>(LoadNotifyExport()(UI_PARAM_STYLE_BOX, xml.c_str(), buffer));
+}
+
+TEST(MsgBox, BufferFailureStaysInsideTheModule)
+{
+    LoadNotifyExport();
+    for (int32_t badSize : {-6, 0x7FFFFFF0}) {
+        unsigned char bytes[16] = "host bytes";
+        ByteBuffer buffer = {};
+        buffer.data = bytes;
+        buffer.size = badSize;
+        buffer.capacity = 16;
+        HANDLE thread = CreateThread(nullptr, 0, CallWithBuffer, &buffer, 0, nullptr);
+        ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(thread, 10000));
+        DWORD result = 1;
+        GetExitCodeThread(thread, &result);
+        CloseHandle(thread);
+        EXPECT_EQ(0u, result);
+        EXPECT_EQ(bytes, buffer.data);
+        EXPECT_EQ(badSize, buffer.size);
+        EXPECT_EQ(16, buffer.capacity);
+        EXPECT_STREQ("host bytes", reinterpret_cast<char*>(bytes));
+    }
+}
+
+} // namespace

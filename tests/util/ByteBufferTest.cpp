@@ -153,6 +153,25 @@ TEST(ByteBuffer, BadArgumentsThrowAndLeaveBufferUnchanged)
     EXPECT_EQ('a', b.data[0]);
 }
 
+TEST(ByteBuffer, AppendRefusesCorruptOrOverflowingSize)
+{
+    Buffer b;
+    b.AppendText(L"ab");
+    b.size = -2; // as a careless host might leave it
+    EXPECT_EQ("InvalidArgExcption", [&] {
+        try { b.AppendText(L"xyz"); } catch (const char* t) { return std::string(t); }
+        return std::string();
+    }());
+    EXPECT_EQ(-2, b.size);
+    b.size = 0x7FFFFFF0;
+    EXPECT_EQ("InvalidArgExcption", [&] {
+        try { b.AppendNarrowText("0123456789abcdefghij"); } catch (const char* t) { return std::string(t); }
+        return std::string();
+    }());
+    EXPECT_EQ(0x7FFFFFF0, b.size);
+    b.size = 4;
+}
+
 TEST(ByteBuffer, HeapRefusalThrowsInvalidMemory)
 {
     EXPECT_EQ("InvalidMemoryExcption", Thrown([](Buffer& b) { b.SetSize(0x7FFFFF00); }));

@@ -88,6 +88,8 @@ int ByteBuffer::AppendByte(unsigned char value) { return SetByteAt(size, value);
 static int AppendBytes(ByteBuffer& buffer, const void* bytes, size_t count)
 {
     const int old = buffer.size;
+    // A size field a host corrupted must not aim the copy outside the block.
+    if (old < 0) throw kByteBufferInvalidArg;
     if (count > static_cast<size_t>(0x7FFFFFFF - old)) throw kByteBufferInvalidArg;
     buffer.SetSize(old + static_cast<int>(count), -1);
     if (count) std::memcpy(buffer.data + old, bytes, count);
