@@ -15,6 +15,19 @@ const COLORREF kCaptionColour = 0x7B5B04;
 // Parameter numbers are decimal; absent or non-numeric reads as 0.
 long Number(const CXmlDocument& doc, const wchar_t* name) { return std::wcstol(doc.GetAttribute(name).c_str(), nullptr, 10); }
 
+// Enters the current element and stores the "value" of each child `name` in
+// the slot its "id" names; an id above maxId is an XML error.
+bool ReadValuesById(CXmlDocument& doc, const wchar_t* name, unsigned maxId, std::wstring* slots)
+{
+    doc.EnterElement();
+    while (doc.FindNextElement(name)) {
+        const unsigned id = static_cast<unsigned>(Number(doc, L"id"));
+        if (id > maxId) return false;
+        slots[id] = doc.GetAttribute(L"value");
+    }
+    return true;
+}
+
 const wchar_t* IconFileFor(int code)
 {
     switch (code) {
@@ -68,14 +81,9 @@ void CCommonMsgBox::ReadParameters()
             m_params = nullptr;
             return;
         }
-        doc.EnterElement();
-        while (doc.FindNextElement(L"info")) {
-            const unsigned id = static_cast<unsigned>(Number(doc, L"id"));
-            if (id > 2) {
-                m_params = nullptr;
-                return;
-            }
-            m_lines[id] = doc.GetAttribute(L"value");
+        if (!ReadValuesById(doc, L"info", 2, m_lines)) {
+            m_params = nullptr;
+            return;
         }
         doc.LeaveElement();
     }
@@ -88,15 +96,7 @@ void CCommonMsgBox::ReadParameters()
         m_params = nullptr;
         return;
     }
-    doc.EnterElement();
-    while (doc.FindNextElement(L"btn")) {
-        const unsigned id = static_cast<unsigned>(Number(doc, L"id"));
-        if (id > 3) {
-            m_params = nullptr;
-            return;
-        }
-        m_captions[id] = doc.GetAttribute(L"value");
-    }
+    if (!ReadValuesById(doc, L"btn", 3, m_captions)) m_params = nullptr;
 }
 
 void CCommonMsgBox::DoDataExchange(CDataExchange* dx)
