@@ -13,7 +13,7 @@ const UINT_PTR kTimeoutTimer = 1026;
 const COLORREF kCaptionColour = 0x7B5B04;
 
 // Parameter numbers are decimal; absent or non-numeric reads as 0.
-long Number(const CXmlDocument& doc, const wchar_t* name) { return std::wcstol(doc.GetAttribute(name).c_str(), nullptr, 10); }
+long Number(const CXmlDocument& doc, const wchar_t* name) { return _wtol(doc.GetAttribute(name).c_str()); }
 
 // Enters the current element and stores the "value" of each child `name` in
 // the slot its "id" names; an id above maxId is an XML error.

@@ -402,7 +402,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     CRect area;
     HWND owner = alternateOwner ? alternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
     if (owner && ::IsWindowVisible(owner)) ::GetWindowRect(owner, &area);
-    else SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    else area = CRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)); // no owner: the screen
     CRect me;
     GetWindowRect(&me);
     ::SetWindowPos(m_hWnd, nullptr, area.left + (area.Width() - me.Width()) / 2, area.top + (area.Height() - me.Height()) / 2,

@@ -342,3 +342,71 @@ TEST(MsgBox, BufferFailureStaysInsideTheModule)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MsgBox, IconByCode)
+{
+    const RECT iconRect{17, 44, 65, 92};
+    const struct { int code; bool red, amber, blue; } cases[] = {
+        {32, false, true, false}, {48, true, false, false}, {64, false, false, true},
+    };
+    for (const auto& c : cases) {
+        ExportCall call(UI_PARAM_STYLE_BOX, Box(L"id=\"i\" timeout=\"1500\" param=\"" + std::to_wstring(c.code) + L"\"", L""));
+        HWND box = WaitPainted(call);
+        ASSERT_NE(nullptr, box);
+        int amber = 0;
+        HDC dc = GetDC(box);
+        for (int y = iconRect.top; y < iconRect.bottom; ++y)
+            for (int x = iconRect.left; x < iconRect.right; ++x) {
+                const COLORREF p = GetPixel(dc, x, y);
+                if (GetRValue(p) > 200 && GetGValue(p) > 130 && GetBValue(p) < 90) ++amber;
+            }
+        ReleaseDC(box, dc);
+        const PixelCounts seen = CountPixels(box, iconRect);
+        EXPECT_EQ(c.red, seen.red > 200) << c.code;
+        EXPECT_EQ(c.amber, amber > 200) << c.code;
+        EXPECT_EQ(c.blue, seen.blue > 200) << c.code;
+        ASSERT_TRUE(call.Finished(10000));
+    }
+}
+
+TEST(MsgBox, ButtonsAreSearchedForwardFromTheLines)
+{
+    const struct { const wchar_t* body; bool shown; } cases[] = {
+        // Before "infos": not seen.
+        {L"<btns count=\"1\"><btn id=\"0\" value=\"a\"/></btns><infos count=\"1\"><info id=\"0\" value=\"x\"/></infos>", false},
+        // Without "infos": found anywhere among the root's children.
+        {L"<other/><more/><btns count=\"1\"><btn id=\"0\" value=\"a\"/></btns>", true},
+        {L"<infos count=\"1\"><info id=\"0\" value=\"x\"/></infos><other/><btns count=\"1\"><btn id=\"0\" value=\"a\"/></btns>", true},
+    };
+    for (const auto& c : cases) {
+        ExportCall call(UI_PARAM_STYLE_BOX, Box(L"id=\"s\" timeout=\"400\"", c.body));
+        HWND box = call.WaitForWindow(kIcon, 10000);
+        ASSERT_NE(nullptr, box);
+        EXPECT_EQ(c.shown, IsWindowVisible(GetDlgItem(box, kButtons[0])) != FALSE) << std::string(c.body, c.body + wcslen(c.body));
+        ASSERT_TRUE(call.Finished(10000));
+        EXPECT_EQ(AnswerFor(L"s", 0, 1), call.Answer());
+    }
+}
+
+TEST(MsgBox, LineCountDecidesTheBodyLines)
+{
+    // Count 1 shows only line 0; count 3 adds lines 1 and 2 below it.
+    const RECT lowerBody{75, 84, 372, 110};
+    const std::wstring lines = L"<info id=\"0\" value=\"Line zero\"/><info id=\"1\" value=\"Line one\"/>"
+                               L"<info id=\"2\" value=\"Line two\"/>";
+    int dark[2] = {};
+    const wchar_t* counts[2] = {L"1", L"3"};
+    for (int i = 0; i < 2; ++i) {
+        ExportCall call(UI_PARAM_STYLE_BOX, Box(L"id=\"l\" timeout=\"1500\"", std::wstring(L"<infos count=\"") + counts[i] + L"\">" + lines + L"</infos>"));
+        HWND box = WaitPainted(call);
+        ASSERT_NE(nullptr, box);
+        dark[i] = CountPixels(box, lowerBody).dark;
+        ASSERT_TRUE(call.Finished(10000));
+    }
+    EXPECT_EQ(0, dark[0]) << "one line is centred in the body, nothing below it";
+    EXPECT_GT(dark[1], 40) << "three lines reach the lower part of the body";
+}
+
+} // namespace
