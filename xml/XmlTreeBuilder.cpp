@@ -72,12 +72,26 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
     int open = holder;  // innermost open element
     int first = 0;
     const int holderDepth = Record(holder).Depth();
+    // Most end tags close the innermost open tag, which needs no index; the
+    // index is filled only when one does not, and each open level enters it
+    // at most once, so the guard stays linear without costing the common path.
     OpenTagIndex index((cursor.docFlags & XML_DOC_IGNORE_CASE) != 0);
+    int indexedLevels = 0;  // levels 1 .. indexedLevels are in the index
     std::vector<int> openRecords{holder};  // record of each open level
     auto CloseLevel = [&]() {
-        index.Pop(stack.Top().name);
+        if (stack.current <= indexedLevels) {
+            index.Pop(stack.Top().name);
+            indexedLevels = stack.current - 1;
+        }
         stack.Pop();
         openRecords.pop_back();
+    };
+    auto FindOpenLevel = [&]() {
+        if (stack.current > 0 && cursor.TokenMatches(stack.Top().name))
+            return int(stack.current);
+        for (; indexedLevels < stack.current; ++indexedLevels)
+            index.Push(stack.NameAt(indexedLevels + 1), indexedLevels + 1);
+        return index.Find(cursor, stack);
     };
 
     auto markFault = [&]() {
@@ -126,13 +140,12 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
             if (!(span.nodeFlags & XML_SPAN_EMPTY_TAG)) {
                 open = n;
                 stack.Push(cursor.TokenPointer(), cursor.TokenLength());
-                index.Push(stack.Top().name, stack.current);
                 openRecords.push_back(n);
             }
         } else if (type == XML_TYPE_END_TAG) {
             // An end tag too long for its record field pairs with nothing.
             if (span.length <= XML_MAX_END_TAG_LENGTH) {
-                matchedLevel = index.Find(cursor, stack);
+                matchedLevel = FindOpenLevel();
                 if (matchedLevel) {
                     XmlElementRecord& rec = Record(openRecords[size_t(matchedLevel)]);
                     rec.length = span.start - rec.start + span.length;
