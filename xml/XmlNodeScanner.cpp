@@ -34,6 +34,10 @@ int SkipInertUnits(const wchar_t* text, int i, int type, unsigned state, wchar_t
     case XML_TYPE_TEXT:
         while (text[i] != 0 && text[i] != L'<' && text[i] != L'>') ++i;
         return i;
+    case XML_TYPE_END_TAG:
+        if (state & (kInApos | kInQuote))
+            return i;
+        // fall through: only ">" ends an end tag
     case XML_TYPE_COMMENT:
     case XML_TYPE_CDATA:
     case XML_TYPE_PI:
@@ -93,7 +97,20 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
         type = XML_TYPE_ERROR;
     };
 
-    for (int i = nextIndex;; ++i) {
+    int i = nextIndex;
+    // Most nodes are tags: take "<name" and "</" at once rather than unit by
+    // unit through the states below.
+    if (text[i] == L'<') {
+        const wchar_t next = text[i + 1];
+        if (IsNameStart(next)) {
+            delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i + 1;
+            i += 2;
+        } else if (next == L'/') {
+            delim = L">"; delimLength = 1; type = XML_TYPE_END_TAG; pendingName = i + 2;
+            i += 2;
+        }
+    }
+    for (;; ++i) {
         if (pendingName) {
             while (!EndsPendingName(text[i])) ++i;
         } else if (delim) {
