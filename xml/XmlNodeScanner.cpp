@@ -98,9 +98,10 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     };
 
     int i = nextIndex;
-    // Most nodes are tags: take "<name" and "</" at once rather than unit by
-    // unit through the states below.
-    if (text[i] == L'<') {
+    // Most nodes are tags, line breaks between them or plain text: take how
+    // they begin at once rather than unit by unit through the states below.
+    const wchar_t first = text[i];
+    if (first == L'<') {
         const wchar_t next = text[i + 1];
         if (IsNameStart(next)) {
             delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i + 1;
@@ -109,6 +110,13 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
             delim = L">"; delimLength = 1; type = XML_TYPE_END_TAG; pendingName = i + 2;
             i += 2;
         }
+    } else if (IsSpace(first)) {
+        type = XML_TYPE_WHITESPACE;
+        state = kLeadingSpace;
+        do ++i; while (IsSpace(text[i]));
+    } else if (first != 0) {
+        delim = L"<"; delimLength = 1; type = XML_TYPE_TEXT;
+        ++i;
     }
     for (;; ++i) {
         if (pendingName) {
