@@ -18,12 +18,19 @@ struct OpenLevel {
 // Whether the cursor's token names this open tag as the token comparison
 // does for a copy of the name: the whole name, or a prefix of it that ends
 // before "=", "[" or "]" (names never hold space or "/").
-bool TokenMatchesName(const XmlTokenCursor& cursor, const OpenLevel& level) {
+inline bool TokenMatchesName(const XmlTokenCursor& cursor, const OpenLevel& level) {
     const int length = cursor.TokenLength();
     if (length > level.nameLength)
         return false;
-    if (XmlCompareNames(cursor.TokenPointer(), level.name, length, (cursor.docFlags & XML_DOC_IGNORE_CASE) != 0) != 0)
-        return false;
+    if (cursor.docFlags & XML_DOC_IGNORE_CASE) {
+        if (XmlCompareNames(cursor.TokenPointer(), level.name, length, true) != 0)
+            return false;
+    } else {
+        // Exact names: equal unit for unit (neither holds a null).
+        const wchar_t* token = cursor.TokenPointer();
+        for (int i = 0; i < length; ++i)
+            if (token[i] != level.name[i]) return false;
+    }
     if (length == level.nameLength)
         return true;
     const wchar_t after = level.name[length];
