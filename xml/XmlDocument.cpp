@@ -80,21 +80,6 @@ bool CXmlDocument::CheckWellFormed() const {
     return root.firstChild != 0 && m_store->At(root.firstChild).nextSibling == 0;
 }
 
-void CXmlDocument::MoveTo(int parent, int element, int child) {
-    m_parentIndex = parent;
-    m_elementIndex = element;
-    m_childIndex = child;
-    m_nodeKind = element != 0 ? XML_TYPE_ELEMENT : 0;
-    m_nodeStart = 0;
-    m_nodeLength = 0;
-}
-
-int CXmlDocument::TakeRecord() {
-    if (m_store->capacity <= m_nextFreeIndex)
-        ReserveRecords(0);
-    return m_nextFreeIndex++;
-}
-
 bool CXmlDocument::ReserveRecords(int count) {
     if (count == 0)
         count = m_nextFreeIndex + m_nextFreeIndex / 2;

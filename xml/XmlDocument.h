@@ -197,10 +197,21 @@ public:
     const std::wstring& GetDocumentText() const { return m_docText; }
     bool CheckWellFormed() const;
     void InitMembers();
-    void MoveTo(int parent, int element, int child);
+    void MoveTo(int parent, int element, int child) {
+        m_parentIndex = parent;
+        m_elementIndex = element;
+        m_childIndex = child;
+        m_nodeKind = element != 0 ? XML_TYPE_ELEMENT : 0;
+        m_nodeStart = 0;
+        m_nodeLength = 0;
+    }
     void RewindPosition() { MoveTo(0, 0, 0); }
     int ParentOf(int index) const { return m_store->At(index).parent; }
-    int TakeRecord();
+    int TakeRecord() {
+        if (m_store->capacity <= m_nextFreeIndex)
+            ReserveRecords(0);
+        return m_nextFreeIndex++;
+    }
     bool ReserveRecords(int count);
     bool ParseText();
     int BuildTree(int holder, XmlTokenCursor& cursor);

@@ -136,13 +136,13 @@ std::wstring CXmlDocument::EscapeText(XmlTextArg text, int nodeFlags) {
     return out;
 }
 
-std::wstring CXmlDocument::UnescapeText(const wchar_t* text, int length, int docFlags) {
-    std::wstring out;
-    if (text == nullptr) return out;
-    const int n = length < 0 ? int(wcslen(text)) : length;
-    out.reserve(n);
+namespace {
+// Decodes text[0, n) into out and returns the units written. Neither a
+// reference nor a whitespace rule ever lengthens the text, so out needs n units.
+int UnescapeInto(const wchar_t* text, int n, int docFlags, wchar_t* out) {
     const bool collapse = (docFlags & XML_DOC_COLLAPSE_WHITESPACE) != 0;
     const bool whitespaceRules = collapse || (docFlags & XML_DOC_TRIM_WHITESPACE) != 0;
+    int size = 0;
     // -1: only whitespace so far; 0: inside content; above 0: where the
     // current whitespace run began in the output.
     int mark = -1;
@@ -151,7 +151,8 @@ std::wstring CXmlDocument::UnescapeText(const wchar_t* text, int length, int doc
             // Copy the run up to the next "&" at once.
             const wchar_t* amp = wmemchr(text + i, L'&', size_t(n - i));
             const int runEnd = amp ? int(amp - text) : n;
-            out.append(text + i, size_t(runEnd - i));
+            wmemcpy(out + size, text + i, size_t(runEnd - i));
+            size += runEnd - i;
             i = runEnd;
             if (i == n)
                 break;
@@ -162,31 +163,45 @@ std::wstring CXmlDocument::UnescapeText(const wchar_t* text, int length, int doc
             int end = i;
             uint32_t code = DecodeReference(text, i, n, end);
             if (code == 0) {
-                out += c;
+                out[size++] = c;
                 continue;
             }
-            wchar_t units[2];
-            int count = 0;
-            EncodeUtf16(code, units, count);
-            out.append(units, count);
+            CXmlDocument::EncodeUtf16(code, out, size);
             i = end - 1;
         } else if (whitespaceRules && IsXmlWhitespace(c)) {
             if (mark == -1) continue;
             if (collapse) {
                 if (mark == 0) {
-                    mark = int(out.size());
-                    out += L' ';
+                    mark = size;
+                    out[size++] = L' ';
                 }
             } else {
-                if (mark == 0) mark = int(out.size());
-                out += c;
+                if (mark == 0) mark = size;
+                out[size++] = c;
             }
         } else {
             if (whitespaceRules) mark = 0;
-            out += c;
+            out[size++] = c;
         }
     }
-    if (whitespaceRules && mark > 0) out.resize(mark);
+    if (whitespaceRules && mark > 0) size = mark;
+    return size;
+}
+}  // namespace
+
+std::wstring CXmlDocument::UnescapeText(const wchar_t* text, int length, int docFlags) {
+    if (text == nullptr) return std::wstring();
+    const int n = length < 0 ? int(wcslen(text)) : length;
+    if (n <= 0) return std::wstring();
+    // Short values decode on the stack, so the result is allocated once at
+    // its own size (or not at all when it is short enough to live inline).
+    enum { kLocalUnits = 256 };
+    if (n <= kLocalUnits) {
+        wchar_t local[kLocalUnits];
+        return std::wstring(local, size_t(UnescapeInto(text, n, docFlags, local)));
+    }
+    std::wstring out(size_t(n), L'\0');
+    out.resize(size_t(UnescapeInto(text, n, docFlags, &out[0])));
     return out;
 }
 

@@ -23,8 +23,14 @@ int CXmlDocument::FindSiblingElement(int parent, int after, XmlPathQuery& query)
 bool CXmlDocument::FindNextElement(XmlTextArg name) {
     if ((m_docFlags & XML_DOC_WRITE_FILE) || m_store->capacity == 0)
         return false;
-    XmlPathQuery query(name, false);
-    const int found = FindSiblingElement(m_parentIndex, m_elementIndex, query);
+    int found;
+    if (name.IsEmpty()) {
+        // The next element whatever its name: no query to read.
+        found = m_elementIndex != 0 ? Record(m_elementIndex).nextSibling : Record(m_parentIndex).firstChild;
+    } else {
+        XmlPathQuery query(name, false);
+        found = FindSiblingElement(m_parentIndex, m_elementIndex, query);
+    }
     if (found == 0)
         return false;
     MoveTo(ParentOf(found), found, 0);

@@ -23,6 +23,49 @@ inline bool IsNameStart(wchar_t c) {
     return (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' || c > 0x60;
 }
 
+inline bool EndsPendingName(wchar_t c) { return c == 0 || IsSpace(c) || c == L'/' || c == L'>'; }
+
+// The first unit at or after i inside a construct (its end delimiter known)
+// that can change the scan state; units passed over change nothing but the
+// last two units seen in a start tag, which this updates.
+int SkipInertUnits(const wchar_t* text, int i, int type, unsigned state, wchar_t& prev, wchar_t& beforePrev) {
+    const int from = i;
+    switch (type) {
+    case XML_TYPE_TEXT:
+        while (text[i] != 0 && text[i] != L'<' && text[i] != L'>') ++i;
+        return i;
+    case XML_TYPE_END_TAG:
+        if (state & (kInApos | kInQuote))
+            return i;
+        // fall through: only ">" ends an end tag
+    case XML_TYPE_COMMENT:
+    case XML_TYPE_CDATA:
+    case XML_TYPE_PI:
+        while (text[i] != 0 && text[i] != L'>') ++i;
+        return i;
+    case XML_TYPE_ELEMENT: {
+        const unsigned value = state & (kInApos | kInQuote | kInBareValue);
+        if (value == kInQuote) {
+            while (text[i] != 0 && text[i] != L'"') ++i;
+        } else if (value == kInApos) {
+            while (text[i] != 0 && text[i] != L'\'') ++i;
+        } else if (value == 0 && !(state & kAfterEquals)) {
+            while (text[i] != 0 && text[i] != L'=' && text[i] != L'>') ++i;
+        }
+        if (i - from >= 2) {
+            beforePrev = text[i - 2];
+            prev = text[i - 1];
+        } else if (i - from == 1) {
+            beforePrev = prev;
+            prev = text[i - 1];
+        }
+        return i;
+    }
+    default:
+        return i;
+    }
+}
+
 const wchar_t* TypeName(int type, bool inDoctype) {
     if (inDoctype || type == XML_TYPE_DOCTYPE) return L"document_type";
     switch (type) {
@@ -54,7 +97,33 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
         type = XML_TYPE_ERROR;
     };
 
-    for (int i = nextIndex;; ++i) {
+    int i = nextIndex;
+    // Most nodes are tags, line breaks between them or plain text: take how
+    // they begin at once rather than unit by unit through the states below.
+    const wchar_t first = text[i];
+    if (first == L'<') {
+        const wchar_t next = text[i + 1];
+        if (IsNameStart(next)) {
+            delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i + 1;
+            i += 2;
+        } else if (next == L'/') {
+            delim = L">"; delimLength = 1; type = XML_TYPE_END_TAG; pendingName = i + 2;
+            i += 2;
+        }
+    } else if (IsSpace(first)) {
+        type = XML_TYPE_WHITESPACE;
+        state = kLeadingSpace;
+        do ++i; while (IsSpace(text[i]));
+    } else if (first != 0) {
+        delim = L"<"; delimLength = 1; type = XML_TYPE_TEXT;
+        ++i;
+    }
+    for (;; ++i) {
+        if (pendingName) {
+            while (!EndsPendingName(text[i])) ++i;
+        } else if (delim) {
+            i = SkipInertUnits(text, i, type, state, prev, beforePrev);
+        }
         const wchar_t c = text[i];
         if (c == 0) {
             // The file stream that would refill the text here belongs to the

@@ -34,7 +34,14 @@ struct XmlTokenCursor {
         : text(t.text), docFlags(flags), fileStream(stream) {}
 
     int ScanNode(XmlNodeSpan& span);
-    bool SkipWhitespace();
+    // Inline: every token read starts here.
+    bool SkipWhitespace() {
+        while (text[nextIndex] == 32 || text[nextIndex] == 10 || text[nextIndex] == 13 || text[nextIndex] == 9)
+            ++nextIndex;
+        tokenStart = nextIndex;
+        tokenEnd = nextIndex - 1;
+        return text[nextIndex] != 0;
+    }
     bool NextToken();
     bool FindAttribute(XmlTextArg name, int index, std::wstring* nameOut);
     bool TokenMatches(XmlTextArg name) const;

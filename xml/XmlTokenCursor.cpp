@@ -44,14 +44,6 @@ int XmlCompareNames(const wchar_t* a, const wchar_t* b, int length, bool ignoreC
     return 0;
 }
 
-bool XmlTokenCursor::SkipWhitespace() {
-    while (IsSpace(text[nextIndex]))
-        ++nextIndex;
-    tokenStart = nextIndex;
-    tokenEnd = nextIndex - 1;
-    return text[nextIndex] != 0;
-}
-
 bool XmlTokenCursor::NextToken() {
     if (!SkipWhitespace())
         return false;

@@ -8,21 +8,50 @@
 namespace {
 const int kReportCap = 999;  // a report longer than this takes no more events
 
+// An open start tag: its record, and its name, read in place in the text.
+struct OpenLevel {
+    int record;
+    const wchar_t* name;
+    int nameLength;
+};
+
+// Whether the cursor's token names this open tag as the token comparison
+// does for a copy of the name: the whole name, or a prefix of it that ends
+// before "=", "[" or "]" (names never hold space or "/").
+inline bool TokenMatchesName(const XmlTokenCursor& cursor, const OpenLevel& level) {
+    const int length = cursor.TokenLength();
+    if (length > level.nameLength)
+        return false;
+    if (cursor.docFlags & XML_DOC_IGNORE_CASE) {
+        if (XmlCompareNames(cursor.TokenPointer(), level.name, length, true) != 0)
+            return false;
+    } else {
+        // Exact names: equal unit for unit (neither holds a null).
+        const wchar_t* token = cursor.TokenPointer();
+        for (int i = 0; i < length; ++i)
+            if (token[i] != level.name[i]) return false;
+    }
+    if (length == level.nameLength)
+        return true;
+    const wchar_t after = level.name[length];
+    return after == L'=' || after == L'[' || after == L']';
+}
+
 // Finds the innermost open tag an end tag matches without walking every open
 // level, so that deep nesting followed by many lone end tags stays linear.
 // An end tag can only equal a prefix of an open name that ends where the name
-// ends or before "=", "[" or "]" (names never hold space or "/"); each such
-// prefix is indexed by a hash of its (case-folded) units. Candidates are
-// confirmed with the real comparison, innermost first.
+// ends or before "=", "[" or "]"; each such prefix is indexed by a hash of
+// its (case-folded) units. Candidates are confirmed with the real
+// comparison, innermost first.
 class OpenTagIndex {
 public:
     explicit OpenTagIndex(bool ignoreCase) : fold_(ignoreCase) {}
 
-    void Push(const std::wstring& name, int level) {
-        ForEachPrefix(name, [&](uint64_t key) { levels_[key].push_back(level); });
+    void Push(const OpenLevel& open, int level) {
+        ForEachPrefix(open, [&](uint64_t key) { levels_[key].push_back(level); });
     }
-    void Pop(const std::wstring& name) {
-        ForEachPrefix(name, [&](uint64_t key) {
+    void Pop(const OpenLevel& open) {
+        ForEachPrefix(open, [&](uint64_t key) {
             auto it = levels_.find(key);
             if (it == levels_.end()) return;
             it->second.pop_back();
@@ -30,7 +59,7 @@ public:
         });
     }
     // Innermost level whose name the cursor's token matches, 0 when none.
-    int Find(const XmlTokenCursor& cursor, const XmlTagStack& stack) const {
+    int Find(const XmlTokenCursor& cursor, const std::vector<OpenLevel>& open) const {
         uint64_t h = kSeed;
         const wchar_t* token = cursor.TokenPointer();
         const int length = cursor.TokenLength();
@@ -39,7 +68,7 @@ public:
         if (it == levels_.end()) return 0;
         const std::vector<int>& candidates = it->second;
         for (auto level = candidates.rbegin(); level != candidates.rend(); ++level)
-            if (cursor.TokenMatches(stack.NameAt(*level))) return *level;
+            if (TokenMatchesName(cursor, open[size_t(*level)])) return *level;
         return 0;
     }
 
@@ -51,14 +80,14 @@ private:
     }
     static uint64_t Key(uint64_t h, int length) { return h ^ (uint64_t(length) * 0x9E3779B97F4A7C15ull); }
     template <typename F>
-    void ForEachPrefix(const std::wstring& name, F visit) const {
+    void ForEachPrefix(const OpenLevel& open, F visit) const {
         uint64_t h = kSeed;
-        for (size_t i = 0; i < name.size(); ++i) {
-            const wchar_t c = name[i];
-            if (i > 0 && (c == L'=' || c == L'[' || c == L']')) visit(Key(h, int(i)));
+        for (int i = 0; i < open.nameLength; ++i) {
+            const wchar_t c = open.name[i];
+            if (i > 0 && (c == L'=' || c == L'[' || c == L']')) visit(Key(h, i));
             h = Step(h, c);
         }
-        visit(Key(h, int(name.size())));
+        visit(Key(h, open.nameLength));
     }
 
     bool fold_;
@@ -67,17 +96,30 @@ private:
 }  // namespace
 
 int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
-    XmlTagStack stack;
     XmlNodeSpan span;
     int open = holder;  // innermost open element
     int first = 0;
     const int holderDepth = Record(holder).Depth();
+    std::vector<OpenLevel> levels{{holder, nullptr, 0}};  // level 0 is the holder
+    auto current = [&]() { return int(levels.size()) - 1; };
+    // Most end tags close the innermost open tag, which needs no index; the
+    // index is filled only when one does not, and each open level enters it
+    // at most once, so the guard stays linear without costing the common path.
     OpenTagIndex index((cursor.docFlags & XML_DOC_IGNORE_CASE) != 0);
-    std::vector<int> openRecords{holder};  // record of each open level
+    int indexedLevels = 0;  // levels 1 .. indexedLevels are in the index
     auto CloseLevel = [&]() {
-        index.Pop(stack.Top().name);
-        stack.Pop();
-        openRecords.pop_back();
+        if (current() <= indexedLevels) {
+            index.Pop(levels.back());
+            indexedLevels = current() - 1;
+        }
+        levels.pop_back();
+    };
+    auto FindOpenLevel = [&]() {
+        if (current() > 0 && TokenMatchesName(cursor, levels.back()))
+            return current();
+        for (; indexedLevels < current(); ++indexedLevels)
+            index.Push(levels[size_t(indexedLevels) + 1], indexedLevels + 1);
+        return index.Find(cursor, levels);
     };
 
     auto markFault = [&]() {
@@ -114,7 +156,7 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
                 rec.prevSibling = n;
                 rec.flags = XML_REC_FIRST_CHILD;
             }
-            int depth = holderDepth + stack.current;
+            int depth = holderDepth + current();
             if (depth > XML_MAX_DEPTH)
                 depth = XML_MAX_DEPTH;  // the field holds 16 bits
             rec.SetDepth(depth);
@@ -125,16 +167,14 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
             rec.length = span.length;
             if (!(span.nodeFlags & XML_SPAN_EMPTY_TAG)) {
                 open = n;
-                stack.Push(cursor.TokenPointer(), cursor.TokenLength());
-                index.Push(stack.Top().name, stack.current);
-                openRecords.push_back(n);
+                levels.push_back({n, cursor.TokenPointer(), cursor.TokenLength()});
             }
         } else if (type == XML_TYPE_END_TAG) {
             // An end tag too long for its record field pairs with nothing.
             if (span.length <= XML_MAX_END_TAG_LENGTH) {
-                matchedLevel = index.Find(cursor, stack);
+                matchedLevel = FindOpenLevel();
                 if (matchedLevel) {
-                    XmlElementRecord& rec = Record(openRecords[size_t(matchedLevel)]);
+                    XmlElementRecord& rec = Record(levels[size_t(matchedLevel)].record);
                     rec.length = span.start - rec.start + span.length;
                     rec.SetEndTagLength(span.length);
                 }
@@ -151,11 +191,11 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
         }
 
         if (matchedLevel != 0 || type == XML_TYPE_END) {
-            if (stack.current > matchedLevel) {
+            if (current() > matchedLevel) {
                 Record(holder).flags |= XML_REC_ILL_FORMED_BELOW;
                 const int offset2 = type == XML_TYPE_END ? cursor.nextIndex : cursor.tokenStart - 1;
                 int outermost = 0;
-                while (stack.current > matchedLevel) {
+                while (current() > matchedLevel) {
                     const int u = open;
                     XmlElementRecord& rec = Record(u);
                     const int parentIndex = rec.parent;
@@ -178,7 +218,8 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
                         rec.nextSibling = children;
                         Record(Record(parentIndex).firstChild).prevSibling = lastMoved;
                     }
-                    report(L"unended_start_tag", stack.Top().name, rec.start, offset2);
+                    report(L"unended_start_tag", std::wstring(levels.back().name, size_t(levels.back().nameLength)),
+                           rec.start, offset2);
                     outermost = u;
                     open = parentIndex;
                     CloseLevel();
