@@ -270,6 +270,8 @@ public:
     void ReplaceText(int start, int count, XmlTextArg newText);
     void ShiftFollowing(int index, int delta, bool skipChildren);
     void ShiftAfterEdit(int parent, int element, int delta);
+    // Returns the units replaced, or -1 (nothing changed) when the markup would
+    // land inside a construct left open at the end of the text.
     int InsertNode(int parent, int& element, XmlNodeSpan& span);
     void LinkRecord(int parent, int prevSibling, int newRecord);
     bool BuildNodeText(int kind, XmlTextArg text, std::wstring& markup) const;

@@ -37,6 +37,61 @@ bool OutsideFileModes(uint32_t docFlags) {
     return (docFlags & (XML_DOC_READ_FILE | XML_DOC_WRITE_FILE)) == 0;
 }
 
+// The element's name as the parser reads it. The name token of the readers
+// stops earlier, at a quote or "=" for instance, and an end tag written with
+// it would close nothing.
+std::wstring ParsedTagName(const std::wstring& text, int start) {
+    int end = start + 1;
+    while (!XmlEndsTagName(text[size_t(end)]))
+        ++end;
+    return text.substr(size_t(start) + 1, size_t(end - start - 1));
+}
+
+// How the parser reads one tag standing alone. An edit inside a tag checks
+// that the new tag reads as it should, since in an ill-formed tag the parser
+// and the attribute scan disagree about quotes.
+struct TagReading {
+    int kind;
+    int length;
+    bool empty;         // ended by "/>"
+    std::wstring name;  // what its end tag must repeat
+
+    bool operator==(const TagReading& o) const {
+        return kind == o.kind && length == o.length && empty == o.empty && name == o.name;
+    }
+};
+
+TagReading ReadTag(const std::wstring& tag, uint32_t docFlags) {
+    XmlTokenCursor cursor(tag, docFlags, nullptr);
+    XmlNodeSpan span;
+    const int kind = cursor.ScanNode(span);
+    return {kind, span.length, (span.nodeFlags & XML_SPAN_EMPTY_TAG) != 0,
+            kind == XML_TYPE_ELEMENT || kind == XML_TYPE_PI ? cursor.TokenText() : std::wstring()};
+}
+
+// Whether markup put at position would land inside a construct left open at
+// the end of the text (a tag, comment or section the parse found no end for)
+// and so become part of it.
+bool InsideOpenConstruct(const CXmlDocument& doc, int position) {
+    // Every element ends before such a construct, so only the nodes after
+    // the last top-level element can be one.
+    const int first = doc.Record(0).firstChild;
+    XmlTokenCursor cursor(doc.GetDocumentText(), doc.m_docFlags, nullptr);
+    cursor.nextIndex = first != 0 ? doc.Record(doc.Record(first).prevSibling).End() : 0;
+    if (position <= cursor.nextIndex)
+        return false;
+    XmlNodeSpan span;
+    for (;;) {
+        span.eventText.clear();
+        const int kind = cursor.ScanNode(span);
+        if (kind == XML_TYPE_END)
+            return false;
+        if (kind == XML_TYPE_ERROR && cursor.text[cursor.nextIndex] == 0 &&
+            span.eventText.find(L"unterminated_tag_syntax") != std::wstring::npos)
+            return position > span.start;
+    }
+}
+
 // An element name must be non-empty and fit the end tag's length field.
 bool IsUsableName(XmlTextArg name) {
     if (name.IsEmpty())
@@ -127,6 +182,17 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
         XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
         position = cursor.SkipWhitespaceBeforeTag(position);
     }
+    if (InsideOpenConstruct(*this, position))
+        return -1;
+    if (emptyParent && !unendedParent) {
+        // Dropping the "/" of "/>" must leave a start tag: in «<a//>» the
+        // "/" before it would end the tag as empty again.
+        std::wstring tag = m_docText.substr(size_t(p.start), size_t(p.StartTagLength()));
+        const TagReading was = ReadTag(tag, m_docFlags);
+        tag.erase(tag.size() - 2, 1);
+        if (!(ReadTag(tag, m_docFlags) == TagReading{was.kind, was.length - 1, false, was.name}))
+            return -1;
+    }
     if (span.length == 0) {
         if (element != 0 && before)
             element = (Record(element).flags & XML_REC_FIRST_CHILD) ? 0 : Record(element).prevSibling;
@@ -144,7 +210,7 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
         std::wstring markup = lineBreak ? L">\r\n" : L">";
         markup += span.eventText;
         markup += L"</";
-        const std::wstring name = GetElementName(parent);
+        const std::wstring name = ParsedTagName(m_docText, p.start);
         markup += name;
         span.eventText.swap(markup);
         if (unendedParent) {
@@ -296,8 +362,10 @@ bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFla
         endTagLength = 0;
     }
 
-    const int n = TakeRecord();
     const int replaced = InsertNode(parent, element, span);
+    if (replaced < 0)
+        return false;
+    const int n = TakeRecord();
     XmlElementRecord& r = Record(n);
     r.Clear();
     r.start = span.start;
@@ -333,16 +401,21 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
         return false;
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     bool onElement;
-    int tagStart, tagEnd;
+    int tagStart, tagEnd, tagClose;  // tagClose: where the tag's ">", "/>" or "?>" begins
     if (XmlIsLiveElement(*this, index) && m_nodeKind == XML_TYPE_ELEMENT) {
+        const XmlElementRecord& e = Record(index);
         onElement = true;
-        tagStart = Record(index).start;
-        tagEnd = tagStart + Record(index).StartTagLength();
+        tagStart = e.start;
+        tagEnd = tagStart + e.StartTagLength();
+        tagClose = tagEnd - 1;
+        if (e.IsStartTagOnly() && !(e.flags & XML_REC_NO_END_TAG) && m_docText[size_t(tagClose) - 1] == L'/')
+            --tagClose;
         cursor.nextIndex = tagStart + 1;
     } else if (index == m_elementIndex && m_nodeLength != 0 && m_nodeKind == XML_TYPE_PI) {
         onElement = false;
         tagStart = m_nodeStart;
         tagEnd = m_nodeStart + m_nodeLength;
+        tagClose = tagEnd - 2;
         cursor.nextIndex = tagStart + 2;
     } else {
         return false;
@@ -358,8 +431,11 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
             replacement = L"\"" + valueText + L"\"";
             start = cursor.tokenStart - (quoted ? 1 : 0);
             count = cursor.TokenLength() + (quoted ? 2 : 0);
-            if (quoted && start + count > tagEnd)
-                count = tagEnd - start;  // value never closed: keep the tag's end
+            // A quote the parser did not take as one, or a bare value that is
+            // the "/" of "/>", runs into the tag's close: replace only the part
+            // before it and keep the close.
+            if (start <= tagClose && start + count > tagClose)
+                count = tagClose - start;
         } else {
             // Written without "=": give it its value instead of replacing its name.
             replacement = L"=\"" + valueText + L"\"";
@@ -370,9 +446,21 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
         start = cursor.nextIndex;
     }
     const int delta = int(replacement.size()) - count;
-    if (start <= tagStart || start + count > tagEnd)
+    // Such a quote can also carry the scan into a later tag; what it found
+    // there is not this tag's attribute.
+    if (start <= tagStart || start + count > tagClose)
         return false;
     if (onElement && Record(index).StartTagLength() + delta > XML_MAX_START_TAG_LENGTH)
+        return false;
+    // In an ill-formed tag the new value may stand where the parser expects
+    // none, and a "=" in it could make its closing quote open a value that
+    // swallows the tag's close: the parser must read the new tag as it read
+    // the old one, only longer by delta.
+    const std::wstring oldTag = m_docText.substr(size_t(tagStart), size_t(tagEnd - tagStart));
+    std::wstring newTag = oldTag;
+    newTag.replace(size_t(start - tagStart), size_t(count), replacement);
+    const TagReading was = ReadTag(oldTag, m_docFlags);
+    if (!(ReadTag(newTag, m_docFlags) == TagReading{was.kind, was.length + delta, was.empty, was.name}))
         return false;
     ReplaceText(start, count, replacement);
 
@@ -418,6 +506,8 @@ bool CXmlDocument::SetElementData(int index, XmlTextArg text, int nodeFlags) {
     span.eventText = (nodeFlags & XML_NODE_CDATA_VALUE) ? WrapCData(text) : EscapeText(text, nodeFlags);
     int none = 0;
     const int replaced = InsertNode(index, none, span);
+    if (replaced < 0)
+        return false;
     const int delta = int(span.eventText.size()) - replaced;
     ShiftFollowing(index, delta, false);
     XmlElementRecord& e = Record(index);
@@ -447,6 +537,8 @@ bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
     int element = m_elementIndex;
     const int parent = m_parentIndex;
     const int replaced = InsertNode(parent, element, span);
+    if (replaced < 0)
+        return false;
     const int delta = int(span.eventText.size()) - replaced;
     if (kind == XML_TYPE_ELEMENT) {
         const int n = TakeRecord();

@@ -23,8 +23,6 @@ inline bool IsNameStart(wchar_t c) {
     return (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' || c > 0x60;
 }
 
-inline bool EndsPendingName(wchar_t c) { return c == 0 || IsSpace(c) || c == L'/' || c == L'>'; }
-
 // The first unit at or after i inside a construct (its end delimiter known)
 // that can change the scan state; units passed over change nothing but the
 // last two units seen in a start tag, which this updates.
@@ -120,7 +118,7 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     }
     for (;; ++i) {
         if (pendingName) {
-            while (!EndsPendingName(text[i])) ++i;
+            while (!XmlEndsTagName(text[i])) ++i;
         } else if (delim) {
             i = SkipInertUnits(text, i, type, state, prev, beforePrev);
         }

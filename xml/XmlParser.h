@@ -53,6 +53,12 @@ struct XmlTokenCursor {
     wchar_t Advance() { return text[++nextIndex]; }
 };
 
+// Where the parser ends a tag's name (the terminator included): the name an
+// end tag must repeat to close an element.
+inline bool XmlEndsTagName(wchar_t c) {
+    return c == 0 || c == 9 || c == 10 || c == 13 || c == 32 || c == L'/' || c == L'>';
+}
+
 // Name comparison: exact, or with a-z folded to A-Z (until two equal units at
 // or above 128 have been passed). Negative, 0 or positive as the first difference.
 int XmlCompareNames(const wchar_t* a, const wchar_t* b, int length, bool ignoreCase);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "XmlDocument.h"
 #include "XmlTestSupport.h"
@@ -210,6 +211,84 @@ TEST(XmlEdit, SetAttributeInsertsOrReplacesTheValue) {
         EXPECT_EQ(doc.GetAttribute(c.name), c.value ? c.value : L"");
         ExpectRecordsLikeAFreshParse(doc);
     }
+}
+
+// A quote the parser does not take as one (no "=" before it) once led the
+// attribute scan out of the tag; an edit must stay inside its own tag or be
+// refused, and never throw.
+TEST(XmlEdit, SetAttributeOnEachIllFormedTopLevelTag) {
+    CXmlDocument doc(L"<a\n'>'\u00e9\u00e9<a name=\"1\">/");
+    std::vector<bool> results;
+    while (doc.FindNextElement(nullptr)) {
+        try {
+            results.push_back(doc.SetAttribute(L"name", L"v&\"<"));
+        } catch (const std::exception& e) {
+            FAIL() << e.what() << " on element " << results.size() + 1;
+        }
+        ExpectRecordsLikeAFreshParse(doc);
+    }
+    // The first tag's scan finds "name" only in the second tag: not its own.
+    EXPECT_EQ(results, (std::vector<bool>{false, true}));
+    EXPECT_EQ(doc.GetDocumentText(), L"<a\n'>'\u00e9\u00e9<a name=\"v&amp;&quot;&lt;\">/");
+}
+
+TEST(XmlEdit, SetAttributeInIllFormedTagsKeepsTheTag) {
+    struct Case {
+        const wchar_t* doc;
+        const wchar_t* name;
+        const wchar_t* value;
+        const wchar_t* text;  // null: refused, text unchanged
+    } cases[] = {
+        // The quoted value runs past the ">": only the part inside the tag goes.
+        {L"<a b \"v>t\"</a>", L"b", L"1", L"<a b \"1\">t\"</a>"},
+        {L"<a b \"/>", L"b", L"1", L"<a b \"1\"/>"},
+        // A bare value that is the "/" of "/>" keeps the "/".
+        {L"<a b= />", L"b", L"1", L"<a b= \"1\"/>"},
+        // Where the parser takes no quote, "=" before the closing quote would
+        // open a value that swallows the ">".
+        {L"<a b \"v>", L"b", L"k=", nullptr},
+        // Inserting at "?" would cut the element's name short.
+        {L"<a?x/>", L"y", L"1", nullptr},
+    };
+    for (const Case& c : cases) {
+        CXmlDocument doc(c.doc);
+        ASSERT_TRUE(doc.FindNextElement(nullptr)) << testing::PrintToString(std::wstring(c.doc));
+        EXPECT_EQ(doc.SetAttribute(c.name, c.value), c.text != nullptr) << testing::PrintToString(std::wstring(c.doc));
+        EXPECT_EQ(doc.GetDocumentText(), c.text ? c.text : c.doc);
+        ExpectRecordsLikeAFreshParse(doc);
+    }
+}
+
+// Insertions that would merge into an ill-formed neighbour are refused.
+TEST(XmlEdit, InsertionsNextToIllFormedTags) {
+    struct Case {
+        const wchar_t* doc;
+        bool positioned;      // on the first element, else before everything
+        bool child;
+        const wchar_t* text;  // null: refused, text unchanged
+    } cases[] = {
+        // The end tag repeats the name as the parser reads it, quote and all.
+        {L"<a\"b/>", true, true, L"<a\"b><c/></a\"b>"},
+        // Without its last "/", «<a//>» would still end as an empty tag.
+        {L"<a//>", true, true, nullptr},
+        // Markup after the start of a tag left open at the end would join it...
+        {L"<a/><b c='", false, false, nullptr},
+        // ...but before it, it stands on its own.
+        {L"<a/><b c='", true, false, L"<a/><c/><b c='"},
+    };
+    for (const Case& c : cases) {
+        CXmlDocument doc(c.doc);
+        if (c.positioned)
+            ASSERT_TRUE(doc.FindNextElement(nullptr));
+        const bool done = c.child ? doc.AddChildElement(L"c", nullptr, XML_NODE_NO_LINE_BREAK)
+                                  : doc.AddElement(L"c", nullptr, XML_NODE_NO_LINE_BREAK);
+        EXPECT_EQ(done, c.text != nullptr) << testing::PrintToString(std::wstring(c.doc));
+        EXPECT_EQ(doc.GetDocumentText(), c.text ? c.text : c.doc);
+        ExpectRecordsLikeAFreshParse(doc);
+    }
+    CXmlDocument open(L"<a/><b c='");
+    EXPECT_FALSE(open.AddNode(XML_TYPE_COMMENT, L"x", 0));
+    EXPECT_EQ(open.GetDocumentText(), L"<a/><b c='");
 }
 
 TEST(XmlEdit, EditsInsideShiftEverythingAfter) {
