@@ -40,33 +40,38 @@ bool OutsideFileModes(uint32_t docFlags) {
 // The element's name as the parser reads it. The name token of the readers
 // stops earlier, at a quote or "=" for instance, and an end tag written with
 // it would close nothing.
-std::wstring ParsedTagName(const std::wstring& text, int start) {
-    int end = start + 1;
+int TagNameLength(const std::wstring& text, int nameStart) {
+    int end = nameStart;
     while (!XmlEndsTagName(text[size_t(end)]))
         ++end;
-    return text.substr(size_t(start) + 1, size_t(end - start - 1));
+    return end - nameStart;
 }
 
-// How the parser reads one tag standing alone. An edit inside a tag checks
-// that the new tag reads as it should, since in an ill-formed tag the parser
-// and the attribute scan disagree about quotes.
+std::wstring ParsedTagName(const std::wstring& text, int start) {
+    return text.substr(size_t(start) + 1, size_t(TagNameLength(text, start + 1)));
+}
+
+// How the parser reads the tag that starts at an offset. An edit inside a
+// tag checks that the new tag reads as it should, since in an ill-formed tag
+// the parser and the attribute scan disagree about quotes.
 struct TagReading {
     int kind;
     int length;
-    bool empty;         // ended by "/>"
-    std::wstring name;  // what its end tag must repeat
+    bool empty;      // ended by "/>"
+    int nameLength;  // the name an end tag must repeat
 
     bool operator==(const TagReading& o) const {
-        return kind == o.kind && length == o.length && empty == o.empty && name == o.name;
+        return kind == o.kind && length == o.length && empty == o.empty && nameLength == o.nameLength;
     }
 };
 
-TagReading ReadTag(const std::wstring& tag, uint32_t docFlags) {
-    XmlTokenCursor cursor(tag, docFlags, nullptr);
+TagReading ReadTagAt(const std::wstring& text, int offset, uint32_t docFlags) {
+    XmlTokenCursor cursor(text, docFlags, nullptr);
+    cursor.nextIndex = offset;
     XmlNodeSpan span;
     const int kind = cursor.ScanNode(span);
-    return {kind, span.length, (span.nodeFlags & XML_SPAN_EMPTY_TAG) != 0,
-            kind == XML_TYPE_ELEMENT || kind == XML_TYPE_PI ? cursor.TokenText() : std::wstring()};
+    const bool named = kind == XML_TYPE_ELEMENT || kind == XML_TYPE_PI;
+    return {kind, span.length, (span.nodeFlags & XML_SPAN_EMPTY_TAG) != 0, named ? cursor.TokenLength() : 0};
 }
 
 // Whether markup put at position would land inside a construct left open at
@@ -184,13 +189,19 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
     }
     if (InsideOpenConstruct(*this, position))
         return -1;
+    std::wstring parentName;  // for the end tag an empty parent gets
+    if (emptyParent) {
+        parentName = ParsedTagName(m_docText, p.start);
+        if (parentName.size() + 3 > size_t(XML_MAX_END_TAG_LENGTH))
+            return -1;  // its end tag would not fit the record
+    }
     if (emptyParent && !unendedParent) {
         // Dropping the "/" of "/>" must leave a start tag: in «<a//>» the
         // "/" before it would end the tag as empty again.
         std::wstring tag = m_docText.substr(size_t(p.start), size_t(p.StartTagLength()));
-        const TagReading was = ReadTag(tag, m_docFlags);
+        const TagReading was = ReadTagAt(tag, 0, m_docFlags);
         tag.erase(tag.size() - 2, 1);
-        if (!(ReadTag(tag, m_docFlags) == TagReading{was.kind, was.length - 1, false, was.name}))
+        if (!(ReadTagAt(tag, 0, m_docFlags) == TagReading{was.kind, was.length - 1, false, was.nameLength}))
             return -1;
     }
     if (span.length == 0) {
@@ -210,8 +221,7 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
         std::wstring markup = lineBreak ? L">\r\n" : L">";
         markup += span.eventText;
         markup += L"</";
-        const std::wstring name = ParsedTagName(m_docText, p.start);
-        markup += name;
+        markup += parentName;
         span.eventText.swap(markup);
         if (unendedParent) {
             rangeStart = p.End() - 1;
@@ -221,7 +231,7 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
             count = 1;
             p.AddStartTagLength(-1);
         }
-        p.SetEndTagLength(int(name.size()) + 3);
+        p.SetEndTagLength(int(parentName.size()) + 3);
     } else if (content) {
         rangeStart = p.ContentStart();
         count = p.ContentLength();
@@ -401,6 +411,7 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
         return false;
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     bool onElement;
+    bool emptyTag = false;           // the parser read the tag as ended by "/>"
     int tagStart, tagEnd, tagClose;  // tagClose: where the tag's ">", "/>" or "?>" begins
     if (XmlIsLiveElement(*this, index) && m_nodeKind == XML_TYPE_ELEMENT) {
         const XmlElementRecord& e = Record(index);
@@ -408,7 +419,8 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
         tagStart = e.start;
         tagEnd = tagStart + e.StartTagLength();
         tagClose = tagEnd - 1;
-        if (e.IsStartTagOnly() && !(e.flags & XML_REC_NO_END_TAG) && m_docText[size_t(tagClose) - 1] == L'/')
+        emptyTag = e.IsStartTagOnly() && !(e.flags & XML_REC_NO_END_TAG) && m_docText[size_t(tagClose) - 1] == L'/';
+        if (emptyTag)
             --tagClose;
         cursor.nextIndex = tagStart + 1;
     } else if (index == m_elementIndex && m_nodeLength != 0 && m_nodeKind == XML_TYPE_PI) {
@@ -452,17 +464,25 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
         return false;
     if (onElement && Record(index).StartTagLength() + delta > XML_MAX_START_TAG_LENGTH)
         return false;
+    // An edit must leave the name whole; at a "?" or "=" inside it the
+    // attribute scan would insert there.
+    const int nameStart = tagStart + (onElement ? 1 : 2);
+    const int nameLength = TagNameLength(m_docText, nameStart);
+    if (start < nameStart + nameLength)
+        return false;
+    const std::wstring replaced = m_docText.substr(size_t(start), size_t(count));
+    ReplaceText(start, count, replacement);
     // In an ill-formed tag the new value may stand where the parser expects
     // none, and a "=" in it could make its closing quote open a value that
-    // swallows the tag's close: the parser must read the new tag as it read
-    // the old one, only longer by delta.
-    const std::wstring oldTag = m_docText.substr(size_t(tagStart), size_t(tagEnd - tagStart));
-    std::wstring newTag = oldTag;
-    newTag.replace(size_t(start - tagStart), size_t(count), replacement);
-    const TagReading was = ReadTag(oldTag, m_docFlags);
-    if (!(ReadTag(newTag, m_docFlags) == TagReading{was.kind, was.length + delta, was.empty, was.name}))
+    // swallows the tag's close: the parser must read the new tag as the
+    // record says it read the old one, only longer by delta, or the edit is
+    // taken back.
+    const TagReading wanted{onElement ? int(XML_TYPE_ELEMENT) : int(XML_TYPE_PI), tagEnd - tagStart + delta,
+                            emptyTag, nameLength};
+    if (!(ReadTagAt(m_docText, tagStart, m_docFlags) == wanted)) {
+        ReplaceText(start, int(replacement.size()), replaced);
         return false;
-    ReplaceText(start, count, replacement);
+    }
 
     if (onElement) {
         XmlElementRecord& e = Record(index);

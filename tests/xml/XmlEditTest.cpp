@@ -289,6 +289,16 @@ TEST(XmlEdit, InsertionsNextToIllFormedTags) {
     CXmlDocument open(L"<a/><b c='");
     EXPECT_FALSE(open.AddNode(XML_TYPE_COMMENT, L"x", 0));
     EXPECT_EQ(open.GetDocumentText(), L"<a/><b c='");
+    // An end tag longer than its record field can hold is not written.
+    for (const int nameLength : {XML_MAX_END_TAG_LENGTH - 3, XML_MAX_END_TAG_LENGTH - 2}) {
+        const std::wstring text = L"<" + std::wstring(size_t(nameLength), L'n') + L"/>";
+        CXmlDocument doc(text);
+        ASSERT_TRUE(doc.FindNextElement(nullptr));
+        const bool fits = nameLength + 3 <= XML_MAX_END_TAG_LENGTH;
+        EXPECT_EQ(doc.AddChildElement(L"c", nullptr, XML_NODE_NO_LINE_BREAK), fits) << nameLength;
+        EXPECT_EQ(doc.GetDocumentText().size(), text.size() + (fits ? size_t(nameLength) + 6 : 0));
+        ExpectRecordsLikeAFreshParse(doc);
+    }
 }
 
 TEST(XmlEdit, EditsInsideShiftEverythingAfter) {
