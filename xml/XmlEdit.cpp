@@ -5,6 +5,7 @@
 #include <climits>
 #include <cwchar>
 
+#include "XmlAttributeScope.h"
 #include "XmlDocument.h"
 #include "XmlParser.h"
 #include "XmlRecordIndex.h"
@@ -410,28 +411,11 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
     if (!OutsideFileModes(m_docFlags) || name.IsEmpty())
         return false;
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
-    bool onElement;
-    bool emptyTag = false;           // the parser read the tag as ended by "/>"
-    int tagStart, tagEnd, tagClose;  // tagClose: where the tag's ">", "/>" or "?>" begins
-    if (XmlIsLiveElement(*this, index) && m_nodeKind == XML_TYPE_ELEMENT) {
-        const XmlElementRecord& e = Record(index);
-        onElement = true;
-        tagStart = e.start;
-        tagEnd = tagStart + e.StartTagLength();
-        tagClose = tagEnd - 1;
-        emptyTag = e.IsStartTagOnly() && !(e.flags & XML_REC_NO_END_TAG) && m_docText[size_t(tagClose) - 1] == L'/';
-        if (emptyTag)
-            --tagClose;
-        cursor.nextIndex = tagStart + 1;
-    } else if (index == m_elementIndex && m_nodeLength != 0 && m_nodeKind == XML_TYPE_PI) {
-        onElement = false;
-        tagStart = m_nodeStart;
-        tagEnd = m_nodeStart + m_nodeLength;
-        tagClose = tagEnd - 2;
-        cursor.nextIndex = tagStart + 2;
-    } else {
+    XmlAttributeScope scope;
+    if (!XmlPlaceOnAttributes(*this, index, cursor, scope))
         return false;
-    }
+    const bool onElement = scope.onElement, emptyTag = scope.emptyTag;
+    const int tagStart = scope.tagStart, tagEnd = scope.tagEnd, tagClose = scope.tagClose;
 
     const std::wstring valueText = EscapeText(value, nodeFlags | XML_NODE_ATTRIBUTE_ESCAPING);
     std::wstring replacement;
@@ -458,8 +442,8 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
         start = cursor.nextIndex;
     }
     const int delta = int(replacement.size()) - count;
-    // Such a quote can also carry the scan into a later tag; what it found
-    // there is not this tag's attribute.
+    // Such a quote can also carry the scan up to the tag's end, with the
+    // place to add at or past its close.
     if (start <= tagStart || start + count > tagClose)
         return false;
     if (onElement && Record(index).StartTagLength() + delta > XML_MAX_START_TAG_LENGTH)

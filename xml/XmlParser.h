@@ -28,6 +28,7 @@ struct XmlTokenCursor {
     uint32_t docFlags = 0;
     int32_t attrGapStart = 0;
     int32_t attrGapLength = 0;
+    int32_t attrScanEnd = INT32_MAX;  // FindAttribute reads no unit at or after this
     XmlFileStream* fileStream = nullptr;
 
     XmlTokenCursor(XmlTextArg t, uint32_t flags, XmlFileStream* stream)

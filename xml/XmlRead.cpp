@@ -1,4 +1,5 @@
 // Reading names, attributes, data and markup out of the text.
+#include "XmlAttributeScope.h"
 #include "XmlDocument.h"
 #include "XmlParser.h"
 #include "XmlRecordIndex.h"
@@ -48,18 +49,9 @@ std::wstring CXmlDocument::GetNodeName() const {
 }
 
 namespace {
-// Puts the cursor where the attributes of the index's start tag, or of the
-// current processing instruction, begin. False when there is nothing to read.
 bool PlaceOnAttributes(const CXmlDocument& doc, int index, XmlTokenCursor& cursor) {
-    if (XmlIsLiveElement(doc, index) && doc.m_nodeKind == XML_TYPE_ELEMENT) {
-        cursor.nextIndex = doc.Record(index).start + 1;
-        return true;
-    }
-    if (index == doc.m_elementIndex && doc.m_nodeLength != 0 && doc.m_nodeKind == XML_TYPE_PI) {
-        cursor.nextIndex = doc.m_nodeStart + 2;
-        return true;
-    }
-    return false;
+    XmlAttributeScope scope;
+    return XmlPlaceOnAttributes(doc, index, cursor, scope);
 }
 }  // namespace
 

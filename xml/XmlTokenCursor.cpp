@@ -82,6 +82,7 @@ bool XmlTokenCursor::FindAttribute(XmlTextArg name, int index, std::wstring* nam
     bool tagNameRead = false;
     int number = 0;
     int nameStart = 0, nameEnd = -1;
+    const int end = attrScanEnd;
 
     auto useName = [&]() {
         tokenStart = nameStart;
@@ -92,7 +93,7 @@ bool XmlTokenCursor::FindAttribute(XmlTextArg name, int index, std::wstring* nam
 
     for (;;) {
         const int beforeSpace = nextIndex;
-        if (!SkipWhitespace())
+        if (!SkipWhitespace() || nextIndex >= end)
             break;
         docFlags &= ~uint32_t(XML_TOKEN_QUOTED);
         const wchar_t c = text[nextIndex];
@@ -102,8 +103,15 @@ bool XmlTokenCursor::FindAttribute(XmlTextArg name, int index, std::wstring* nam
             while (text[i] && text[i] != c)
                 ++i;
             tokenStart = nextIndex + 1;
-            tokenEnd = i - 1;
-            nextIndex = text[i] ? i + 1 : i;
+            // The bound is applied once per token, not per unit, so that the
+            // scanning loops stay as tight as without one.
+            if (i >= end) {
+                tokenEnd = end - 1;
+                nextIndex = end;
+            } else {
+                tokenEnd = i - 1;
+                nextIndex = text[i] ? i + 1 : i;
+            }
             docFlags |= XML_TOKEN_QUOTED;
             isValue = true;
         } else {
@@ -115,6 +123,8 @@ bool XmlTokenCursor::FindAttribute(XmlTextArg name, int index, std::wstring* nam
             }
             if (i == nextIndex)
                 ++i;
+            if (i > end)
+                i = end;
             tokenStart = nextIndex;
             tokenEnd = i - 1;
             nextIndex = i;

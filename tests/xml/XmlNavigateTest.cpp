@@ -129,6 +129,43 @@ TEST(XmlNavigate, AttributesByNumber) {
     EXPECT_EQ(doc.GetAttributeName(3), L"");
 }
 
+// A quote with no "=" before it does not open a value for the parser, which
+// ends the tag at the next ">"; reads must not go past that ">".
+TEST(XmlNavigate, AttributeReadsStayInsideIllFormedTags) {
+    struct Case {
+        const wchar_t* doc;
+        int nodeType;          // the first node of this type is read
+        const wchar_t* name;   // asked for by name
+        const wchar_t* value;
+        const wchar_t* names;  // every attribute name by number, each followed by "|"
+    } cases[] = {
+        {L"<a\n'>'\u00e9\u00e9<a name=\"1\">/", XML_TYPE_ELEMENT, L"name", L"", L""},
+        {L"<a 'x>y' b=\"1\"/><c b=\"2\"/>", XML_TYPE_ELEMENT, L"b", L"", L""},
+        {L"<a id=\"7\" '>'<b id2='x'/>", XML_TYPE_ELEMENT, L"id", L"7", L"id|"},
+        {L"<?p 'x?><a name='1'/>", XML_TYPE_PI, L"name", L"", L""},
+        // Well-formed tags still read up to their close.
+        {L"<a b='1' c=\"2\">", XML_TYPE_ELEMENT, L"c", L"2", L"b|c|"},
+        {L"<a b=x/>", XML_TYPE_ELEMENT, L"b", L"x/", L"b|"},
+        {L"<?p a='1'?><r/>", XML_TYPE_PI, L"a", L"1", L"a|"},
+    };
+    for (const Case& c : cases) {
+        const std::string where = testing::PrintToString(std::wstring(c.doc));
+        CXmlDocument doc(c.doc);
+        ASSERT_EQ(doc.FindNextNode(c.nodeType), c.nodeType) << where;
+        EXPECT_EQ(doc.GetAttribute(c.name), c.value) << where;
+        std::wstring names, name;
+        for (int n = 0; doc.GetAttributeAt(n, &name, nullptr) && n < 10; ++n) {
+            EXPECT_EQ(doc.GetAttributeName(n), name) << where;
+            names += name + L"|";
+        }
+        EXPECT_EQ(names, c.names) << where;
+    }
+    // The later tag the scan used to reach keeps its own attribute.
+    CXmlDocument doc(L"<a\n'>'\u00e9\u00e9<a name=\"1\">/");
+    ASSERT_TRUE(doc.FindNextElement(L"a"));
+    EXPECT_EQ(doc.GetElementAttribute(2, L"name"), L"1");
+}
+
 TEST(XmlNavigate, ElementData) {
     struct Case {
         const wchar_t* doc;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "XmlAttributeScope.h"
 #include "XmlDocument.h"
 #include "XmlParser.h"
 #include "XmlPathQuery.h"
@@ -69,6 +70,24 @@ TEST(XmlPathQuery, AttributePredicateAgainstAStartTag) {
         EXPECT_EQ(query.AttributePredicateMatches(cursor), c.matches) << testing::PrintToString(std::wstring(c.path));
         EXPECT_EQ(query.Char(), L'[');  // the query stays on its predicate
         EXPECT_EQ(cursor.nextIndex, 1);
+    }
+}
+
+TEST(XmlPathQuery, AttributePredicateStaysInsideTheTag) {
+    // The stray quote would carry the scan to the next tag's name="1".
+    CXmlDocument doc(L"<a\n'>'\u00e9\u00e9<a name=\"1\">/");
+    ASSERT_TRUE(doc.FindNextElement(L"a"));
+    const struct {
+        int index;
+        bool matches;
+    } cases[] = {{1, false}, {2, true}};
+    for (const auto& c : cases) {
+        XmlTokenCursor cursor(doc.GetDocumentText(), 0, nullptr);
+        XmlAttributeScope scope;
+        ASSERT_TRUE(XmlPlaceOnAttributes(doc, c.index, cursor, scope));
+        XmlPathQuery query(L"a[@name='1']", false);
+        query.SkipName();
+        EXPECT_EQ(query.AttributePredicateMatches(cursor), c.matches) << c.index;
     }
 }
 
