@@ -206,6 +206,15 @@ public:
         m_nodeLength = 0;
     }
     void RewindPosition() { MoveTo(0, 0, 0); }
+    // Makes a node among the current parent's children current: an element
+    // (kind XML_TYPE_ELEMENT) or another node at start/length after `element`.
+    void SetCurrentNode(int element, int kind, int start, int length) {
+        m_elementIndex = element;
+        m_childIndex = 0;
+        m_nodeKind = kind;
+        m_nodeStart = start;
+        m_nodeLength = length;
+    }
     int ParentOf(int index) const { return m_store->At(index).parent; }
     int TakeRecord() {
         if (m_store->capacity <= m_nextFreeIndex)

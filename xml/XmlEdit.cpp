@@ -556,10 +556,6 @@ bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
         span.start = span.length = 0;
     }
     ShiftAfterEdit(parent, element, delta);
-    m_elementIndex = element;
-    m_childIndex = 0;
-    m_nodeStart = span.start;
-    m_nodeLength = span.length;
-    m_nodeKind = kind;
+    SetCurrentNode(element, kind, span.start, span.length);
     return true;
 }

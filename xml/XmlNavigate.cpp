@@ -113,10 +113,6 @@ int CXmlDocument::FindNextNode(int typeMask) {
         if (typeMask == 0 || (typeMask & type))
             break;
     }
-    m_elementIndex = element;
-    m_childIndex = 0;
-    m_nodeStart = span.start;
-    m_nodeLength = span.length;
-    m_nodeKind = type;
+    SetCurrentNode(element, type, span.start, span.length);
     return type;
 }

@@ -25,11 +25,7 @@ bool CXmlDocument::RemoveNode() {
         return false;
     int element = m_elementIndex, kind = m_nodeKind, start = m_nodeStart, length = m_nodeLength;
     RemoveNodeAt(m_parentIndex, element, kind, start, length);
-    m_elementIndex = element;
-    m_childIndex = 0;
-    m_nodeKind = kind;
-    m_nodeStart = start;
-    m_nodeLength = length;
+    SetCurrentNode(element, kind, start, length);
     return true;
 }
 
