@@ -52,3 +52,38 @@ Status64 Wstring_SplitStatus(std::wstring text, std::wstring separator, std::vec
 Status64 Wstring_FindInList(const std::vector<std::wstring>& list, const wchar_t* upperText, int* index);
 // Finds `what` at or after `start`, A-Z folded to a-z; 1 with *position set, else 0 with -1.
 int Wstring_FindNoCase(const wchar_t* text, const wchar_t* what, int* position, int start);
+
+// Flat XML text: elements written "<%s>%s</%s>", found by their tag strings
+// (no parsing). A row table is "COUNT_ROW" with the row count and "ROW_1",
+// "ROW_2" ... each holding column elements.
+
+std::wstring XmlText_IntElement(const wchar_t* tag, int value);
+// `escape` not 0: the value goes through Wstring_Escape in XML mode first.
+std::wstring XmlText_Element(const wchar_t* tag, const wchar_t* value, int escape);
+// quoting 0: the five XML references; otherwise \" for a double quote, '' for an
+// apostrophe and \\ for a backslash. In both, codes below 32 become "&#x%02X;" and a
+// character reference ("&#x", 1 to 6 hex digits, ";") passes unchanged.
+std::wstring Wstring_Escape(const wchar_t* text, int quoting);
+// Every '&' that does not start a character reference becomes "&amp;".
+std::wstring Wstring_EscapeAmpersand(const wchar_t* text);
+// Decodes the five XML references and complete character references of 1 to
+// 0x10FFFF (surrogate codes excluded); anything else stays as it is.
+std::wstring Wstring_XmlUnescape(const wchar_t* text);
+// 8-bit: "$lt;", "$gt;", "&lt;", "&gt;", "&amp;" and "&quot;" only.
+std::string String_XmlUnescape(const char* text);
+// The decoded value of the first element of `tag`, the tag's ASCII case ignored; empty when none.
+std::wstring XmlText_GetValue(std::wstring text, std::wstring tag);
+// The decoded value of the first element of `tag` (exact), and the text up to
+// the end of that element removed; empty and the text untouched when none.
+std::wstring XmlText_TakeValue(std::wstring& text, std::wstring tag);
+// The text with the first element of `tag` (exact) removed and "<tag>value</tag>" appended.
+std::wstring XmlText_SetValue(std::wstring text, std::wstring tag, std::wstring value);
+// The value of "COUNT_ROW"; -1 for a null text or no value.
+int XmlText_GetRowCount(const wchar_t* text);
+// The column's value in row `row`; -1 for a null text, else 0.
+Status64 XmlText_GetRowValue(const wchar_t* text, int row, std::wstring column, std::wstring* value);
+// Gets the row's text, a continue flag that is 1 on entry (set it to 0 to stop) and the caller's value.
+typedef void (*XmlTextRowCallback)(const wchar_t* row, int* continueFlag, int userData);
+// Calls `callback` for rows 1 to the row count (at most the text's length); -1
+// for a null text or callback or a row count below 1, else 0.
+Status64 XmlText_ForEachRow(const wchar_t* text, XmlTextRowCallback callback, int userData);
