@@ -87,3 +87,44 @@ typedef void (*XmlTextRowCallback)(const wchar_t* row, int* continueFlag, int us
 // Calls `callback` for rows 1 to the row count (at most the text's length); -1
 // for a null text or callback or a row count below 1, else 0.
 Status64 XmlText_ForEachRow(const wchar_t* text, XmlTextRowCallback callback, int userData);
+
+// Hex, time, code-page and SID conversions.
+
+// Two upper-case hex digits per byte into `text`; the text's length.
+int Hex_FromBytes(const unsigned char* data, unsigned length, std::wstring& text);
+int Hex_FromBuffer(const ByteBuffer& buffer, std::wstring& text);
+// The buffer emptied, then one byte per pair of characters (an odd last one
+// alone); a pair that is no hex number gives 0. The buffer's new size.
+int Hex_ToBuffer(ByteBuffer& buffer, const std::wstring& text);
+// Base 16 as wcstol reads it, limited to the signed 32-bit range.
+long Wstring_HexToLong(const wchar_t* text);
+
+// Date-time text "%04d-%02d-%02d %02d:%02d:%02d" in local time.
+struct DateTimeRecord {
+    unsigned short year, month, day, hour, minute, second;
+    unsigned short reserved[2]; // always 0
+};
+// The fields the text holds in that form, the rest 0. Always 0.
+Status64 Time_TextToRecord(const wchar_t* text, DateTimeRecord* out);
+Status64 Time_TextToRecord2(const wchar_t* text, DateTimeRecord* out);
+// Local time of seconds since 1970 UTC; "2000-01-01 00:00:00" for 0 or a time it cannot show.
+std::wstring Time_ToText(long long time);
+// Seconds since 1970 UTC of a local date ("y-m-d", optionally " h:m:s"); 0 for
+// a text without two '-', -1 when the run-time cannot convert it.
+long long Time_FromText(const wchar_t* text);
+
+// Conversions through the system's code pages; a failure gives an empty result.
+std::string Wstring_ToCodePage(std::wstring text, unsigned codePage);
+std::wstring Wstring_FromCodePage(std::string text, unsigned codePage);
+// Valid UTF-8 that is not plain ASCII to the ANSI code page; any other text unchanged.
+std::string String_Utf8ToAnsi(std::string text);
+std::string String_AnsiToUtf8(std::string text);
+std::string Wstring_ToUtf8(const wchar_t* text);
+// 1 when the bytes hold well-formed lead and continuation bytes and at least
+// one byte of 0x80 or more, 0 when not, -1 for no bytes.
+int Bytes_IsUtf8(const unsigned char* data, unsigned long long length);
+
+// A SID "S-r-a-p1-p2-p3-p4-p5" (1), a GUID text of four '-'-joined groups (0)
+// or one hex number (3) as up to three 64-bit numbers; -1 and a log line otherwise.
+int ExChangeSidToULongLong(std::wstring text, unsigned long long* first, unsigned long long* second,
+                           unsigned long long* third);
