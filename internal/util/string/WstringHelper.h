@@ -2,7 +2,8 @@
 // Wide-string helpers: formatting, numbers and letter case; search, split and
 // wildcard matching; flat XML-text elements and entities; hex, time, code-page
 // and SID conversions. Null texts count as empty; null out pointers are not
-// written. Positions are UTF-16 units, -1 is "not found". Nothing here throws.
+// written. Positions are UTF-16 units, -1 is "not found". None throws on
+// ordinary input.
 #include <cstdarg>
 #include <string>
 #include <vector>
