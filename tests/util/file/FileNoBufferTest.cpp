@@ -1,6 +1,7 @@
 #include "file/FileHelper.h"
 #include "LogCapture.h"
 #include "ScratchFolder.h"
+#include "TransferRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,46 +14,12 @@ namespace {
 const unsigned int kBlock = 4096;
 const Status64 kFailed = FILE_STATUS_FAILED;
 
-std::vector<NoBufferTransfer>& Transfers()
-{
-    static std::vector<NoBufferTransfer> transfers;
-    return transfers;
-}
-void Record(const NoBufferTransfer& transfer) { Transfers().push_back(transfer); }
-
-// Bytes 0, 1, 2 ... 250, 0, 1 ... : a shift shows as a wrong byte.
-std::string Pattern(size_t length, int seed = 0)
-{
-    std::string bytes(length, '\0');
-    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i + seed) % 251);
-    return bytes;
-}
-
-// Records every unbuffered transfer and checks, after each test, that each
-// was whole blocks from aligned memory at an aligned position.
+// Every test records its unbuffered transfers and checks their alignment.
 class NoBuffer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Transfers().clear();
-        File_SetNoBufferTransferHook(Record);
-        m_path = m_scratch.At(L"file");
-    }
-    void TearDown() override
-    {
-        File_SetNoBufferTransferHook(nullptr);
-        for (const NoBufferTransfer& t : Transfers()) {
-            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(t.address) % kBlock) << "unaligned memory";
-            EXPECT_EQ(0u, t.length % kBlock) << "not whole blocks: " << t.length;
-            EXPECT_EQ(0u, t.offset % kBlock) << "unaligned position: " << t.offset;
-        }
-    }
-    size_t Writes() const
-    {
-        size_t n = 0;
-        for (const NoBufferTransfer& t : Transfers()) n += t.write ? 1 : 0;
-        return n;
-    }
+    void SetUp() override { m_path = m_scratch.At(L"file"); }
+    static std::vector<NoBufferTransfer>& Transfers() { return TransferRecorder::Transfers(); }
+    static size_t Writes() { return TransferRecorder::Writes(); }
     // Writes the chunks in turn through a context opened for writing; the bytes taken by each.
     std::vector<unsigned int> WriteChunks(const std::vector<std::string>& chunks)
     {
@@ -72,6 +39,7 @@ protected:
         return taken;
     }
 
+    TransferRecorder m_recorder;
     ScratchFolder m_scratch;
     std::wstring m_path;
 };
@@ -94,7 +62,7 @@ TEST_F(NoBuffer, WritesLeaveExactlyTheBytesWritten)
         std::vector<std::string> chunks;
         std::string all;
         for (size_t length : c.chunks) {
-            chunks.push_back(Pattern(length, static_cast<int>(all.size())));
+            chunks.push_back(PatternBytes(length, static_cast<int>(all.size())));
             all += chunks.back();
         }
         const std::vector<unsigned int> taken = WriteChunks(chunks);
@@ -109,7 +77,7 @@ TEST_F(NoBuffer, BlocksReachTheFileAsTheyFill)
     NoBufferContext context(kBlock);
     HANDLE file = INVALID_HANDLE_VALUE;
     ASSERT_EQ(0u, OpenHandle_NoBuffer_ForWrite(&file, m_path.c_str(), 0, &context));
-    const std::string bytes = Pattern(4100);
+    const std::string bytes = PatternBytes(4100);
     unsigned int taken = 0;
     ASSERT_EQ(1, WriteFile_NoBuffer(file, bytes.data(), 100, &taken, nullptr, &context));
     EXPECT_EQ(0u, Writes());
@@ -125,7 +93,7 @@ TEST_F(NoBuffer, BlocksReachTheFileAsTheyFill)
 
 TEST_F(NoBuffer, ReadsAcrossBlocks)
 {
-    const std::string bytes = Pattern(4200);
+    const std::string bytes = PatternBytes(4200);
     m_scratch.Write(L"file", bytes);
     NoBufferContext context(kBlock);
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -166,7 +134,7 @@ TEST_F(NoBuffer, UpdateInsideALargerFileKeepsItsOtherBytes)
         {"over a whole block", 20000, 8192, 5000},
     };
     for (const auto& c : cases) {
-        std::string expected = Pattern(c.fileSize);
+        std::string expected = PatternBytes(c.fileSize);
         m_scratch.Write(L"file", expected);
         const std::string update(c.length, 'U');
         expected.resize(std::max(c.fileSize, static_cast<size_t>(c.at) + c.length));
@@ -186,7 +154,7 @@ TEST_F(NoBuffer, UpdateInsideALargerFileKeepsItsOtherBytes)
 
 TEST_F(NoBuffer, FailedLastWriteIsNotCounted)
 {
-    const std::string bytes = Pattern(5000);
+    const std::string bytes = PatternBytes(5000);
     m_scratch.Write(L"file", bytes);
     NoBufferContext context(kBlock);
     context.writable = 1;
@@ -202,7 +170,7 @@ TEST_F(NoBuffer, FailedLastWriteIsNotCounted)
 
 TEST_F(NoBuffer, CountsNearFourGigabytesDoNotWrap)
 {
-    m_scratch.Write(L"file", Pattern(100));
+    m_scratch.Write(L"file", PatternBytes(100));
     NoBufferContext context(kBlock);
     HANDLE file = INVALID_HANDLE_VALUE;
     ASSERT_EQ(0u, OpenHandle_NoBuffer_ForRead(&file, m_path.c_str(), &context));
@@ -210,7 +178,7 @@ TEST_F(NoBuffer, CountsNearFourGigabytesDoNotWrap)
     unsigned int n = 0;
     EXPECT_EQ(1, ReadFile_NoBuffer(file, &buffer[0], 0xFFFFFFFFu, &n, nullptr, &context));
     EXPECT_EQ(100u, n);
-    EXPECT_EQ(Pattern(100), buffer.substr(0, 100));
+    EXPECT_EQ(PatternBytes(100), buffer.substr(0, 100));
     CloseHandle_NoBuffer(&file, &context);
 
     // 10 pending and a count that would wrap past 4 GB: the first block is
@@ -222,7 +190,7 @@ TEST_F(NoBuffer, CountsNearFourGigabytesDoNotWrap)
     EXPECT_EQ(0u, n);
     EXPECT_EQ(10u, writing.pending);
     CloseHandle_NoBuffer(&file, &writing);
-    EXPECT_EQ(Pattern(100), ScratchFolder::Read(m_path));
+    EXPECT_EQ(PatternBytes(100), ScratchFolder::Read(m_path));
 }
 
 TEST_F(NoBuffer, CloseExTakesAtMostTheLastCount)

@@ -101,6 +101,14 @@ private:
     std::wstring m_dir;
 };
 
+// Bytes 0, 1, 2 ... 250, 0, 1 ... from the seed on: a shift shows as a wrong byte.
+inline std::string PatternBytes(size_t length, int seed = 0)
+{
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i + seed) % 251);
+    return bytes;
+}
+
 // A file held open without any sharing, as another program that locks it.
 class LockedFile {
 public:
