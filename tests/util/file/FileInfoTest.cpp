@@ -49,13 +49,18 @@ TEST(FileSize, FilesFoldersAndMissingPaths)
     EXPECT_EQ(-1, File_GetSize(nullptr));
 }
 
-TEST(FileSize, MissingPathIsLogged)
+TEST(FileSize, FailedFindIsLogged)
 {
     ScratchFolder scratch;
     LogCapture log;
     const std::wstring missing = scratch.At(L"missing");
     EXPECT_EQ(-1, File_GetSize(missing.c_str()));
     EXPECT_TRUE(log.Has(L"GetLastError()=2 cFileName = " + missing + L" bExists = 0"));
+    // A folder written with its backslash: the find fails, the path exists,
+    // and the size cannot be read from a folder.
+    const std::wstring folder = scratch.Dir() + L"\\";
+    EXPECT_EQ(-1, File_GetSize(folder.c_str()));
+    EXPECT_TRUE(log.Has(L"GetLastError()=2 cFileName = " + folder + L" bExists = 1"));
 }
 
 TEST(FileSize, SparseFileOverFourGigabytes)
