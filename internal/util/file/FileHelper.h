@@ -5,6 +5,11 @@
 
 #include <windows.h>
 
+#include "Status64.h"
+
+// The failure value of the simple file functions: all 64 bits set.
+constexpr Status64 FILE_STATUS_FAILED = ~0ULL;
+
 // Folder of a module's file (null: the host executable) with one trailing backslash.
 std::wstring Path_GetModuleDir(HMODULE module);
 std::wstring Path_GetExePath();
@@ -22,3 +27,8 @@ std::wstring Path_GetFileName(const wchar_t* path);
 int Path_HasFileName(const wchar_t* path);
 // A name beside the file, free when probed, for an encrypted copy; empty when none fits.
 std::wstring Path_GetEncFileName(const wchar_t* path);
+
+#include "file/FileAttributes.h"
+#include "file/FileInfo.h"
+#include "file/FileNoBuffer.h"
+#include "file/FileCopy.h"
