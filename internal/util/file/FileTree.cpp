@@ -20,21 +20,27 @@ Status64 File_CreateDirTree(const wchar_t* path, int parentsOnly, int hide)
 {
     if (!path || !*path) return 0;
     // Climb to the first level that exists, in a loop rather than a recursion,
-    // so a very long path cannot exhaust the stack. missing[0] is the path itself.
-    std::vector<std::wstring> missing;
+    // so a very long path cannot exhaust the stack. Levels are lengths of
+    // prefixes of the one text, deepest (the path itself) first.
     std::wstring text = path;
+    std::vector<size_t> missing;
+    size_t length = text.size();
     for (;;) {
-        while (!text.empty() && text.back() == L'\\') text.pop_back();
-        if (GetFileAttributesW(text.c_str()) != INVALID_FILE_ATTRIBUTES) break;
-        missing.push_back(text);
-        const size_t slash = text.rfind(L'\\');
-        if (slash == std::wstring::npos) break;
-        text.resize(slash);
-        if (text.empty()) break; // "\a": nothing above the root of the current drive to make
+        while (length > 0 && text[length - 1] == L'\\') --length;
+        const wchar_t cut = text[length];
+        text[length] = L'\0';
+        const bool exists = GetFileAttributesW(text.c_str()) != INVALID_FILE_ATTRIBUTES;
+        text[length] = cut;
+        if (exists) break;
+        missing.push_back(length);
+        const size_t slash = length > 0 ? text.rfind(L'\\', length - 1) : std::wstring::npos;
+        // "\a": nothing above the root of the current drive to make.
+        if (slash == std::wstring::npos || slash == 0) break;
+        length = slash;
     }
     const size_t first = parentsOnly ? 1 : 0;
     for (size_t level = missing.size(); level-- > first;) {
-        const std::wstring& folder = missing[level];
+        const std::wstring folder = text.substr(0, missing[level]);
         if (CreateDirectoryW(folder.c_str(), nullptr)) {
             if (hide) HideNewFolder(folder);
             continue;
