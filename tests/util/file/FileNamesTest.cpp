@@ -110,6 +110,25 @@ TEST(TempDataFile, NamedByTheLocalTime)
     second.Free();
 }
 
+TEST(TempDataFile, FailedWriteLeavesNoFile)
+{
+    ScratchFolder scratch;
+    FileSystemHooks hooks = FileHookScope::System();
+    hooks.localTime = FrozenTime;
+    FileHookScope scope(hooks);
+    // A buffer whose second half cannot be read: the write stops short.
+    unsigned char* pages =
+        static_cast<unsigned char*>(VirtualAlloc(nullptr, 8192, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(nullptr, pages);
+    ASSERT_NE(nullptr, VirtualAlloc(pages, 4096, MEM_COMMIT, PAGE_READWRITE));
+    ByteBuffer data;
+    data.data = pages;
+    data.size = 8192;
+    EXPECT_EQ(L"", File_WriteTempDat(data, L"short", scratch.Dir().c_str()));
+    EXPECT_FALSE(ScratchFolder::Exists(scratch.At(L"short_3_5_14_7_9_250.dat")));
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 TEST(TempDataFile, TemporaryFolderWithoutAFolder)
 {
     FileSystemHooks hooks = FileHookScope::System();
@@ -153,6 +172,10 @@ TEST(FindFiles, FilesWithTheExtensionOnly)
     paths.clear();
     File_FindFiles(dir.c_str(), L"txt", paths, 0);
     EXPECT_LE(paths.size(), 1u);
+    scratch.MakeFolder(L"one");
+    scratch.Write(L"one\\only.txt", "");
+    File_FindFiles(scratch.At(L"one").c_str(), L"txt", paths, 0);
+    EXPECT_EQ(scratch.At(L"one\\only.txt"), paths.back());
     paths.clear();
     File_FindFiles(dir.c_str(), L"none", paths, 1);
     File_FindFiles(scratch.At(L"missing").c_str(), L"txt", paths, 1);
