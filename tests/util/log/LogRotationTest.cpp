@@ -1,6 +1,6 @@
 // Rotation of a full log into a numbered backup, its archiving by the
 // archiver double, and the backup numbers in the settings file.
-#include "LogFixture.h"
+#include "RotationFixture.h"
 
 #include "CrashReport.h"
 #include "file/FileHelper.h"
@@ -12,127 +12,6 @@
 
 namespace logtest {
 namespace {
-
-const size_t kMb = 1048576;
-
-void RemoveTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(folder + name + L"\\");
-            else
-                DeleteFileW((folder + name).c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    // An archiver that just ended may still hold the folder as its current one.
-    for (int i = 0; i < 200 && !RemoveDirectoryW(folder.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-                    GetLastError() != ERROR_PATH_NOT_FOUND;
-         ++i)
-        Sleep(10);
-}
-
-std::string Narrow(const std::wstring& text) { return String_Format("%S", text.c_str()); }
-
-// A log of exactly `size` bytes: the byte-order mark, then lines of this tag.
-std::string OldText(size_t size, char tag)
-{
-    std::string text = "\xEF\xBB\xBF";
-    while (text.size() + 12 <= size) text += std::string(10, tag) + "\r\n";
-    text += std::string(size - text.size(), tag);
-    return text;
-}
-
-struct ArchiverCall {
-    std::string folder;
-    std::string command;
-};
-
-class LogRotation : public LogTest {
-protected:
-    void SetUp() override
-    {
-        LogTest::SetUp();
-        m_root = Wstring_Format(L"C:\\lvrot_%lu\\", GetCurrentProcessId());
-        RemoveTree(m_root);
-        m_x86 = m_root + L"x86\\";
-        m_temp = m_root + L"temp\\";
-        for (const std::wstring& folder : {m_root, m_x86, m_temp, m_root + L"config\\"})
-            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << Narrow(folder);
-        const std::wstring archiver = Path_GetModuleDir(nullptr) + L"doubles\\rar\\Rar.exe";
-        ASSERT_TRUE(CopyFileW(archiver.c_str(), (m_x86 + L"Rar.exe").c_str(), FALSE)) << Narrow(archiver);
-        m_record = m_root + L"rar.record";
-        SetEnvironmentVariableW(L"LVRAR_RECORD", m_record.c_str());
-        SetEnvironmentVariableW(L"LVRAR_MODE", nullptr);
-        SetEnvironmentVariableW(L"LVRAR_SLEEP_MS", nullptr);
-        m_settingsFile = m_root + L"config\\log.ini";
-        {
-            LogLockGuard guard;
-            LogSettings& s = Log_Settings();
-            s.x86Folder = m_x86;
-            s.tempFolder = m_temp;
-            s.settingsFilePath = m_settingsFile;
-            s.maxFileSizeMb = 1;
-        }
-        UseLogFile(L"rot");
-        m_base = Wstring_Format(L"lvlog_%lu_rot", GetCurrentProcessId());
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(WaitForArchivers());
-        LogTest::TearDown();
-        RemoveTree(m_root);
-        SetEnvironmentVariableW(L"LVRAR_RECORD", nullptr);
-        SetEnvironmentVariableW(L"LVRAR_MODE", nullptr);
-    }
-
-    // The log on C:\ with `bytes`, found by the drive search.
-    void PrepareLog(const std::string& bytes)
-    {
-        WriteBytes(m_logPath, bytes);
-        FindLog();
-    }
-    void Line(const wchar_t* text) { Log_Message(LOG_LEVEL_INFO, "r.cpp", "Rotate", 5, L"%s", text); }
-    static bool WaitForArchivers()
-    {
-        for (int i = 0; i < 3000 && Log_ArchiveThreadsRunning() != 0; ++i) Sleep(10);
-        return Log_ArchiveThreadsRunning() == 0;
-    }
-    std::vector<ArchiverCall> ArchiverCalls() const
-    {
-        std::vector<ArchiverCall> calls;
-        for (const std::string& line : SplitLines(ReadBytes(m_record))) {
-            const size_t tab = line.find('\t');
-            if (tab != std::string::npos) calls.push_back({line.substr(0, tab), line.substr(tab + 1)});
-        }
-        return calls;
-    }
-    std::wstring Backup(unsigned number) const { return Wstring_Format(L"%s_%05u", m_base.c_str(), number); }
-    UINT StoredIndex() const
-    {
-        return GetPrivateProfileIntW(L"BACKUP_FILE_INDEX", m_base.c_str(), 0, m_settingsFile.c_str());
-    }
-    std::string Archived(const std::string& text) const { return "LVRAR\r\n" + text; }
-    bool Reported(const std::wstring& prefix) const
-    {
-        for (const std::wstring& text : g_debugOutput)
-            if (text.compare(0, prefix.size(), prefix) == 0) return true;
-        return false;
-    }
-    std::string Debug() const
-    {
-        std::string all;
-        for (const std::wstring& text : g_debugOutput) all += Narrow(text) + "\n";
-        return all;
-    }
-
-    std::wstring m_root, m_x86, m_temp, m_record, m_settingsFile, m_base;
-};
 
 TEST_F(LogRotation, FullLogMovesToABackupThatEndsArchivedInTheTempFolder)
 {
