@@ -3,6 +3,7 @@
 #include "RotationFixture.h"
 
 #include "CrashReport.h"
+#include "log/LogArchive.h"
 #include "file/FileHelper.h"
 #include "string/WstringHelper.h"
 
@@ -77,6 +78,26 @@ TEST_F(LogRotation, BackupNumbersFromTheSettingsFile)
         Log_SaveBackupIndex(m_base);
         EXPECT_EQ(c.storedAfter, StoredIndex()) << (c.stored ? c.stored : "none") << "/" << c.slots;
     }
+    EXPECT_TRUE(g_debugOutput.empty()) << Debug();
+
+    // A settings file that cannot be written: reported, the number in memory goes on.
+    {
+        LogLockGuard guard;
+        Log_Settings().settingsFilePath = m_root + L"missing\\log.ini";
+        Log_Settings().backupNumber = 5;
+    }
+    Log_SaveBackupIndex(m_base);
+    EXPECT_TRUE(Reported(L"set index error!![Ret:0;index:6;name:" + m_base + L"]")) << Debug();
+    EXPECT_EQ(6u, Log_GetBackupIndex(m_base));
+}
+
+TEST_F(LogRotation, ArchivingThreadWithoutNameOrFolderEnds)
+{
+    LogArchiveJob* job = new LogArchiveJob; // the thread owns its request
+    job->x86Folder = m_x86;
+    EXPECT_EQ(0u, Log_ArchiveThread(job));
+    EXPECT_TRUE(Reported(L"thread param is NULL[rar:;path:" + m_x86 + L"]!")) << Debug();
+    EXPECT_FALSE(Exists(m_record));
 }
 
 TEST_F(LogRotation, HugeSlotCountNamesTheBackupWithAllItsDigits)
@@ -278,9 +299,9 @@ TEST_F(LogRotation, BackupStillBeingArchivedIsNotReplaced)
     WriteBytes(m_logPath, second);
     Line(L"while archiving");
 
-    EXPECT_TRUE(Reported(Wstring_Format(L"[1]Ret:0;errNo:%d;", ERROR_BUSY))) << Debug();
     EXPECT_EQ(second, ReadBytes(m_logPath).substr(0, second.size())) << "the log stays and takes the line";
     ASSERT_TRUE(WaitForArchivers());
+    EXPECT_TRUE(Reported(Wstring_Format(L"[1]Ret:0;errNo:%d;", ERROR_BUSY))) << Debug();
     EXPECT_EQ(Archived(first), ReadBytes(m_temp + Backup(0) + L".rar"));
 
     SetEnvironmentVariableW(L"LVRAR_MODE", nullptr);
