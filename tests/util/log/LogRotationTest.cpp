@@ -49,6 +49,20 @@ TEST_F(LogRotation, FullLogMovesToABackupThatEndsArchivedInTheTempFolder)
     EXPECT_EQ(0u, CrashReport_LastThreadFlags());
 }
 
+TEST_F(LogRotation, ErrorFileRotatesTheSameWay)
+{
+    const std::wstring errorFile = L"C:\\TalError.txt";
+    ASSERT_FALSE(Exists(errorFile)) << "a stray error file would be rotated";
+    Remember(errorFile);
+    const std::string old = OldText(kMb, 'e');
+    WriteBytes(errorFile, old);
+    Log_ErrorMessage(L"%s", L"after rotation");
+    ASSERT_TRUE(WaitForArchivers());
+    EXPECT_EQ(Archived(old), ReadBytes(m_temp + L"TalError_00000.rar"));
+    EXPECT_EQ(1u, GetPrivateProfileIntW(L"BACKUP_FILE_INDEX", L"TalError", 0, m_settingsFile.c_str()));
+    EXPECT_EQ(1u, SplitLines(ReadBytes(errorFile)).size());
+}
+
 TEST_F(LogRotation, BackupNumbersFromTheSettingsFile)
 {
     struct Case {
