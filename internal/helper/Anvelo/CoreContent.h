@@ -7,9 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr Status64 ERR_CONTENT_UNAVAILABLE = 0x113; // the item cannot become ready
-constexpr Status64 ERR_TIMEOUT = 0x114;             // the wait ran out of time
-
 constexpr uint32_t CORE_TEXT_UNITS = 128;
 
 // Content type 20: one secure desktop.

@@ -8,11 +8,7 @@
 #include <cstdint>
 #include <string>
 
-typedef unsigned long long Status64;
-
-constexpr Status64 ERR_CORE_LOAD_FAILED = 0x201;      // library in none of the folders
-constexpr Status64 ERR_CORE_FUNCTION_MISSING = 0x211; // nothing to call
-constexpr Status64 ERR_CORE_EXCEPTION = 0x212;        // the call threw
+#include "Status64.h"
 
 // One bound library function; null when unbound or not exported. A binding
 // run may race another thread's: each slot is written by one atomic store.

@@ -11,11 +11,7 @@
 
 #include <string>
 
-typedef unsigned long long Status64;
-
-#define ERR_SID_CACHE_UNREADABLE 0xE0030
-#define ERR_SID_DATA_UNREADABLE 0xE0031
-#define ERR_SID_DATA_TOO_SHORT 0xE0032
+#include "Status64.h"
 
 // Opens `subkey` under `root`: KEY_READ when `forRead`, else KEY_ALL_ACCESS.
 // When the key is missing and `create` is set, creates it (volatile when

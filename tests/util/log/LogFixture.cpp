@@ -1,5 +1,6 @@
 #include "LogFixture.h"
 
+#include "log/LogSetupReuse.h"
 #include "string/WstringHelper.h"
 
 #include <cstdio>
@@ -32,6 +33,7 @@ const LogSystemHooks kFakeHooks = {FakeTick, FakeDriveType, FakeLocalTime, FakeD
 
 void ResetSettings()
 {
+    Log_ForgetSetup();
     LogLockGuard guard;
     Log_Settings() = LogSettings();
 }
