@@ -305,7 +305,7 @@ TEST_F(LogRotation, BackupStillBeingArchivedIsNotReplaced)
         Log_Settings().maxBackupCount = 1; // every backup is number 0
     }
     SetEnvironmentVariableW(L"LVRAR_MODE", L"sleep");
-    SetEnvironmentVariableW(L"LVRAR_SLEEP_MS", L"1500");
+    SetEnvironmentVariableW(L"LVRAR_SLEEP_MS", L"2500");
     const std::string first = OldText(kMb, '1');
     PrepareLog(first);
     Line(L"first");
@@ -331,8 +331,13 @@ TEST_F(LogRotation, RotationOfAnotherProcessIsMeasuredAgain)
     // Another process holds the file's rotation and rotates it meanwhile.
     HANDLE other = CreateMutexW(nullptr, TRUE, Log_RotationMutexName(m_logPath).c_str());
     ASSERT_NE(nullptr, other);
-    std::thread writer([this] { Line(L"waits"); });
+    volatile LONG written = 0;
+    std::thread writer([this, &written] {
+        Line(L"waits");
+        InterlockedExchange(&written, 1);
+    });
     Sleep(300);
+    EXPECT_EQ(0, written) << "the rotation waits for the other process";
     WriteBytes(m_logPath, "\xEF\xBB\xBF");
     ReleaseMutex(other);
     writer.join();
