@@ -557,6 +557,58 @@ TEST(ButtonSTTest, MenuHooksAreLeftToTheDefaultHandling)
     EXPECT_EQ(1, host.clicks);
 }
 
+HICON SolidIcon(COLORREF colour)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP image = CreateCompatibleBitmap(screen, 16, 16);
+    ReleaseDC(nullptr, screen);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, image);
+    RECT all = { 0, 0, 16, 16 };
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    const BYTE zeros[16 * 2] = {};
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, zeros); // opaque everywhere
+    ICONINFO info{ TRUE, 0, 0, mask, image };
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(image);
+    DeleteObject(mask);
+    return icon;
+}
+
+TEST(ButtonSTTest, IconsAreCentredAndSwapWithTheHover)
+{
+    const COLORREF in = RGB(0, 200, 0), out = RGB(0, 0, 200);
+    CButtonSTHost host;
+    ASSERT_TRUE(host.Open());
+    host.PointerAway();
+    host.button.SetIcons(SolidIcon(in), SolidIcon(out));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    Pixels shown = host.Shown();
+    EXPECT_EQ(out, shown.at(17, 2));  // (50 - 16) / 2, (20 - 16) / 2
+    EXPECT_EQ(out, shown.at(32, 17));
+    EXPECT_EQ(face, shown.at(16, 10));
+    EXPECT_EQ(face, shown.at(33, 10));
+    host.PointerOn(25, 10);
+    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.button.IsHover() != FALSE; }));
+    EXPECT_EQ(in, host.Shown().at(25, 10));
+    MouseButton(true);
+    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.Pushed(); }));
+    shown = host.Shown();
+    EXPECT_EQ(face, shown.at(17, 2)) << "moved by the press offset";
+    EXPECT_EQ(in, shown.at(18, 3));
+    MouseButton(false);
+    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.clicks == 1; }));
+    host.PointerAway();
+    host.button.EnableWindow(FALSE);
+    shown = host.Shown();
+    EXPECT_NE(out, shown.at(25, 10)) << "drawn disabled";
+    EXPECT_NE(in, shown.at(25, 10));
+}
+
 // One button's life: subclassed, strip loaded, tooltip made, hovered, painted.
 void ButtonLife(bool hover)
 {
