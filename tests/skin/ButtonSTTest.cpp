@@ -410,6 +410,18 @@ TEST(ButtonSTTest, CheckBoxModeTogglesOnClickAndShowsSlotZeroWhileChecked)
     EXPECT_FALSE(host.button.IsChecked());
     host.button.SendMessage(BM_SETCHECK, BST_INDETERMINATE);
     EXPECT_TRUE(host.button.IsChecked());
+    // Disabled, a check box draws its image embossed: none of the strip's colours.
+    host.button.EnableWindow(FALSE);
+    const Pixels embossed = host.Shown();
+    int frameColoured = 0, drawn = 0;
+    for (int y = 1; y < 15; ++y)
+        for (int x = 1; x < 23; ++x) {
+            const COLORREF c = embossed.at(x, y);
+            for (COLORREF f : kFrame) frameColoured += c == f;
+            drawn += c != face;
+        }
+    EXPECT_EQ(0, frameColoured);
+    EXPECT_GT(drawn, 20);
 
     // A push button ignores check requests.
     CButtonSTHost push;
