@@ -76,6 +76,23 @@ enum : int {
     XML_MAX_DEPTH = 0xFFFF,               // 16 bits
 };
 
+// UTF-32 in the machine's byte order: no Windows code page, only the
+// conversion code's own name for it.
+enum : int { XML_CODEPAGE_UTF32 = 65005 };
+
+// Byte-order marks, in the order they are tried; ended by an empty row.
+struct XmlBomRow {
+    const char* bytes;
+    int length;
+    const wchar_t* encoding;
+    uint32_t docFlag;
+};
+extern const XmlBomRow XmlBomTable[];
+// Code pages whose conversion from UTF-16 takes no used-default-char pointer.
+bool XmlCodePageForbidsDefaultChar(int codePage);
+// The charset table's buckets (for checking its figures).
+const wchar_t* const* XmlCharsetBuckets(int* count);
+
 // Every text argument: one pointer to a null-terminated UTF-16 text, or null
 // for "no text". Read during the call only, never stored.
 struct XmlTextArg {
@@ -285,6 +302,17 @@ public:
     void LinkRecord(int parent, int prevSibling, int newRecord);
     bool BuildNodeText(int kind, XmlTextArg text, std::wstring& markup) const;
     static std::wstring WrapCData(XmlTextArg text);
+
+    // Character sets and conversions.
+    static int CharsetToCodePage(XmlTextArg name);
+    // One code point, the pointer advanced past it; -1 for a bad sequence.
+    static int DecodeUtf8(const unsigned char*& p, const unsigned char* end);
+    static int DecodeUtf16(const wchar_t*& p, const wchar_t* end);
+    static void EncodeUtf8(uint32_t codePoint, unsigned char* target, int& count);
+    static bool DetectUtf8(const char* bytes, int length, int* nonAscii, bool* truncated);
+    static std::wstring GetDeclaredEncoding(XmlTextArg text);
+    static int Utf16ToUtf8(char* target, const wchar_t* text, int capacity);
+    static int Utf8ToUtf16(wchar_t* target, const char* bytes, int length);
 
     // Escaping and character references.
     static std::wstring EscapeText(XmlTextArg text, int nodeFlags);
