@@ -314,6 +314,14 @@ public:
     static int Utf16ToUtf8(char* target, const wchar_t* text, int capacity);
     static int Utf8ToUtf16(wchar_t* target, const char* bytes, int length);
 
+    // File access. Flags and encoding are in and out; null when not wanted.
+    bool LoadFile(XmlTextArg path);
+    bool SaveFile(XmlTextArg path);
+    static bool ReadTextFile(XmlTextArg path, std::wstring& text, std::wstring* report, uint32_t* flags,
+                             std::wstring* encoding);
+    static bool WriteTextFile(XmlTextArg path, XmlTextArg text, std::wstring* report, uint32_t* flags,
+                              std::wstring* encoding);
+
     // Escaping and character references.
     static std::wstring EscapeText(XmlTextArg text, int nodeFlags);
     static std::wstring UnescapeText(const wchar_t* text, int length, int docFlags);
