@@ -300,6 +300,14 @@ public:
     // land inside a construct left open at the end of the text.
     int InsertNode(int parent, int& element, XmlNodeSpan& span);
     void LinkRecord(int parent, int prevSibling, int newRecord);
+    // Inner markup and sub-documents.
+    bool SetInnerMarkup(XmlTextArg markup);
+    bool AddSubDocument(XmlTextArg markup, int nodeFlags);
+    // Parses markup into a fresh holder record of the given depth; returns
+    // the first new top-level element.
+    int ParseIntoHolder(const wchar_t* markup, int depth, int& holder);
+    // The holder's faults as a parse of the whole text would mark them.
+    void CarryFaultsUp(int holder, int receiver);
     bool BuildNodeText(int kind, XmlTextArg text, std::wstring& markup) const;
     static std::wstring WrapCData(XmlTextArg text);
 
