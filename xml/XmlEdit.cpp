@@ -75,6 +75,22 @@ TagReading ReadTagAt(const std::wstring& text, int offset, uint32_t docFlags) {
     return {kind, span.length, (span.nodeFlags & XML_SPAN_EMPTY_TAG) != 0, named ? cursor.TokenLength() : 0};
 }
 
+}  // namespace
+
+int XmlFindOpenConstructAtEnd(XmlTokenCursor& cursor) {
+    XmlNodeSpan span;
+    for (;;) {
+        span.eventText.clear();
+        const int kind = cursor.ScanNode(span);
+        if (kind == XML_TYPE_END)
+            return -1;
+        if (kind == XML_TYPE_ERROR && cursor.text[cursor.nextIndex] == 0 &&
+            span.eventText.find(L"unterminated_tag_syntax") != std::wstring::npos)
+            return span.start;
+    }
+}
+
+namespace {
 // Whether markup put at position would land inside a construct left open at
 // the end of the text (a tag, comment or section the parse found no end for)
 // and so become part of it.
@@ -86,16 +102,8 @@ bool InsideOpenConstruct(const CXmlDocument& doc, int position) {
     cursor.nextIndex = first != 0 ? doc.Record(doc.Record(first).prevSibling).End() : 0;
     if (position <= cursor.nextIndex)
         return false;
-    XmlNodeSpan span;
-    for (;;) {
-        span.eventText.clear();
-        const int kind = cursor.ScanNode(span);
-        if (kind == XML_TYPE_END)
-            return false;
-        if (kind == XML_TYPE_ERROR && cursor.text[cursor.nextIndex] == 0 &&
-            span.eventText.find(L"unterminated_tag_syntax") != std::wstring::npos)
-            return position > span.start;
-    }
+    const int open = XmlFindOpenConstructAtEnd(cursor);
+    return open >= 0 && position > open;
 }
 
 // An element name must be non-empty and fit the end tag's length field.

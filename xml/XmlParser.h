@@ -54,6 +54,10 @@ struct XmlTokenCursor {
     wchar_t Advance() { return text[++nextIndex]; }
 };
 
+// Scans on from the cursor to the end of the text; the start of a construct
+// (tag, comment, section) left open at the end, or -1 when none is.
+int XmlFindOpenConstructAtEnd(XmlTokenCursor& cursor);
+
 // Where the parser ends a tag's name (the terminator included): the name an
 // end tag must repeat to close an element.
 inline bool XmlEndsTagName(wchar_t c) {

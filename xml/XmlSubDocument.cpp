@@ -10,16 +10,7 @@ namespace {
 // swallow the text after it.
 bool EndsInsideOpenConstruct(const wchar_t* markup, uint32_t docFlags) {
     XmlTokenCursor cursor(markup, docFlags, nullptr);
-    XmlNodeSpan span;
-    for (;;) {
-        span.eventText.clear();
-        const int kind = cursor.ScanNode(span);
-        if (kind == XML_TYPE_END)
-            return false;
-        if (kind == XML_TYPE_ERROR && markup[cursor.nextIndex] == 0 &&
-            span.eventText.find(L"unterminated_tag_syntax") != std::wstring::npos)
-            return true;
-    }
+    return XmlFindOpenConstructAtEnd(cursor) >= 0;
 }
 }  // namespace
 
