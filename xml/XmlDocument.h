@@ -329,6 +329,19 @@ public:
                              std::wstring* encoding);
     static bool WriteTextFile(XmlTextArg path, XmlTextArg text, std::wstring* report, uint32_t* flags,
                               std::wstring* encoding);
+    // File modes: entering parses a file through its blocks, or starts
+    // streaming edits into one; leaving writes what is left and closes it.
+    bool OpenReadFile(XmlTextArg path);
+    bool OpenWriteFile(XmlTextArg path);
+    bool CloseFile();
+    bool InWriteFileMode() const;
+    // In write-file mode with a failed write: every edit is refused.
+    bool WriteFileRefuses() const;
+    // Write-file mode: writes the text before editStart out when the edit
+    // would outgrow the window; editStart and the offsets move back.
+    bool FlushBeforeEdit(int& editStart, int lengthAfter);
+    void LinkStreamRecord(int newRecord);
+    void RestartStreamRecords(int first, int nodeStart);
 
     // Escaping and character references.
     static std::wstring EscapeText(XmlTextArg text, int nodeFlags);
@@ -349,7 +362,7 @@ public:
     int32_t m_nodeStart = 0;
     int32_t m_nodeLength = 0;
     uint32_t m_docFlags = 0;
-    XmlFileStream* m_fileStream = nullptr;  // not owned
+    XmlFileStream* m_fileStream = nullptr;  // owned: the destructor leaves the mode
     std::unique_ptr<XmlBookmarks> m_bookmarks;
     std::unique_ptr<XmlElementStore> m_store;
 

@@ -7,12 +7,10 @@
 #include "XmlTextConverter.h"
 
 namespace {
-const uint32_t kMarkFlags = XML_DOC_UTF16LE_FILE | XML_DOC_UTF8_BOM | XML_DOC_UTF16BE_FILE;
-
 // The caller learns the marks found or written; its other flags stay.
 void HandBackMarks(uint32_t* callerFlags, const XmlFileStream& stream) {
     if (callerFlags)
-        *callerFlags = (*callerFlags & ~kMarkFlags) | (stream.streamFlags & kMarkFlags);
+        *callerFlags = (*callerFlags & ~XML_DOC_MARK_FLAGS) | (stream.streamFlags & XML_DOC_MARK_FLAGS);
 }
 
 // Text declared (or asked for) as UTF-16 is written as a marked UTF-16 file,
@@ -20,12 +18,6 @@ void HandBackMarks(uint32_t* callerFlags, const XmlFileStream& stream) {
 uint32_t MarkForCharset(const std::wstring& charset) {
     const int codePage = CXmlDocument::CharsetToCodePage(charset);
     return codePage == 1200 ? XML_DOC_UTF16LE_FILE : codePage == 1201 ? XML_DOC_UTF16BE_FILE : 0;
-}
-
-std::wstring TemporaryPathBeside(const wchar_t* path) {
-    wchar_t suffix[32];
-    XmlFormat(suffix, L".~%lu.tmp", GetCurrentProcessId());
-    return std::wstring(path) + suffix;
 }
 }  // namespace
 
@@ -63,7 +55,7 @@ bool CXmlDocument::WriteTextFile(XmlTextArg path, XmlTextArg text, std::wstring*
     XmlFileStream stream;
     stream.streamFlags = (callerFlags & ~uint32_t(XML_DOC_READ_FILE)) | XML_DOC_WRITE_FILE;
     const std::wstring declared = text.IsEmpty() ? std::wstring() : GetDeclaredEncoding(text);
-    if (!(callerFlags & kMarkFlags) && !appending)
+    if (!(callerFlags & XML_DOC_MARK_FLAGS) && !appending)
         stream.streamFlags |= MarkForCharset(encoding && !encoding->empty() ? *encoding : declared);
     if (path.IsEmpty()) {
         stream.ReportError(ERROR_INVALID_NAME);
@@ -72,7 +64,7 @@ bool CXmlDocument::WriteTextFile(XmlTextArg path, XmlTextArg text, std::wstring*
         return false;
     }
     // A new file is written beside the target and replaces it when whole.
-    const std::wstring written = appending ? std::wstring(path.text) : TemporaryPathBeside(path.text);
+    const std::wstring written = appending ? std::wstring(path.text) : XmlTemporaryPathBeside(path.text);
     const bool open = stream.Open(written);
     if (report)
         *report = stream.reportText;

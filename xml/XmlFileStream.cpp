@@ -38,6 +38,12 @@ int UnitLayout(const XmlBomRow* row) {
 }
 }  // namespace
 
+std::wstring XmlTemporaryPathBeside(const wchar_t* path) {
+    wchar_t suffix[32];
+    XmlFormat(suffix, L".~%lu.tmp", GetCurrentProcessId());
+    return std::wstring(path) + suffix;
+}
+
 void XmlSwapBytes(wchar_t* units, int count) {
     for (int i = 0; i < count; ++i)
         units[i] = wchar_t(((units[i] >> 8) & 0xFF) | ((units[i] & 0xFF) << 8));
@@ -324,3 +330,75 @@ bool XmlFileStream::IsFirstBlock() const {
         return fileOffset < 5;
     return fileOffset < int64_t(blockBytes) + 5;
 }
+
+bool XmlFileStream::ReadNextBlock() {
+    if (file == nullptr || docText == nullptr || fileOffset >= fileLength)
+        return false;
+    std::wstring& text = *docText;
+    const int length = int(text.size());
+    const int unconsumed = length - consumed;
+    consumedBefore = consumed;
+    if (gatherStart != -1 && consumed > gatherStart) {
+        gathered.append(text, size_t(gatherStart), size_t(consumed - gatherStart));
+        gatherStart = 0;
+    }
+    // Doubling stops before the basis would overflow.
+    if (unconsumed > length / 2 && blockBasis <= INT32_MAX / 4)
+        blockBasis *= 2;
+    text.erase(0, size_t(consumed));
+    // At least one unit of four bytes, so that every refill makes progress.
+    const int64_t bytes = (int64_t(blockBasis) - unconsumed) / 4 * 4 + 4;
+    blockBytes = int32_t(std::max<int64_t>(bytes, 4));
+    std::wstring block;
+    const bool read = ReadText(block);
+    consumed = 0;
+    if (!read)
+        failed = true;
+    if (!read || block.empty())
+        return false;  // nothing was read: the text ends here
+    text += block;
+    return true;
+}
+
+int XmlFileStream::TakeGathered(std::wstring& out) {
+    out.swap(gathered);
+    gathered.clear();
+    const int old = gatherStart;
+    gatherStart = -1;
+    return old;
+}
+
+bool XmlFileStream::WriteDocumentText(std::wstring& text, int count, bool flush) {
+    reportText.clear();
+    if (failed)
+        return false;
+    if (count == -1)
+        count = int(text.size());
+    bool ok = true;
+    if (count > 0) {
+        // The first block decides an encoding no mark gave; an unmarked file
+        // appended to has none either.
+        if (encoding.empty() && !text.empty()) {
+            encoding = CXmlDocument::GetDeclaredEncoding(text);
+            if (encoding.empty())
+                encoding = L"UTF-8";
+        }
+        ok = WriteText(text.c_str(), count);
+        if (ok)
+            text.erase(0, size_t(count));
+    }
+    if (ok && flush)
+        ok = Flush();
+    if (!ok)
+        failed = true;
+    return ok;
+}
+
+bool XmlRefillText(XmlFileStream* stream, const wchar_t*& text) {
+    if (!stream->ReadNextBlock())
+        return false;
+    text = stream->docText->c_str();
+    return true;
+}
+
+int XmlDroppedUnits(const XmlFileStream* stream) { return stream->consumedBefore; }

@@ -24,6 +24,13 @@ struct XmlFileStream {
     int32_t consumedBefore = 0;
     int32_t gatherStart = -1;
     std::wstring gathered;
+    // A file mode's read or write failed: the parse ended early, or every
+    // later edit is refused.
+    bool failed = false;
+    // Write-file mode replaces this target when the mode is left whole
+    // (empty when appending: the file is written in place).
+    std::wstring replacedTarget;
+    std::wstring tempPath;
 
     // Largest file read or appended to: its UTF-16 text and the block
     // buffer must both fit the process.
@@ -42,6 +49,10 @@ struct XmlFileStream {
     bool Flush();
     bool Close();
     void ExchangeEncoding(std::wstring* callerEncoding);
+    bool ReadNextBlock();
+    void SetGatherStart(int offset) { gatherStart = offset; }
+    int TakeGathered(std::wstring& out);
+    bool WriteDocumentText(std::wstring& text, int count, bool flush);
     bool IsFirstBlock() const;
     bool ReportFileError();
     // The error of a step that is not a system call of its own.
@@ -53,6 +64,11 @@ private:
     bool WriteBlock(void* buffer, const void* source);
     bool CheckAppendMark(XmlTextArg path);
 };
+
+// The three byte-order-mark flags of the document flags.
+const uint32_t XML_DOC_MARK_FLAGS = XML_DOC_UTF16LE_FILE | XML_DOC_UTF8_BOM | XML_DOC_UTF16BE_FILE;
+// Where a new file is written before it replaces the one at path.
+std::wstring XmlTemporaryPathBeside(const wchar_t* path);
 
 inline bool XmlIsBigEndian(uint32_t flags) { return (flags & 0x80) != 0; }
 void XmlSwapBytes(wchar_t* units, int count);

@@ -54,6 +54,12 @@ struct XmlTokenCursor {
     wchar_t Advance() { return text[++nextIndex]; }
 };
 
+// Read-file mode: appends the stream's next block to the document text and
+// points text at it; false at the end of the file. The units the refill
+// dropped from the front of the text.
+bool XmlRefillText(XmlFileStream* stream, const wchar_t*& text);
+int XmlDroppedUnits(const XmlFileStream* stream);
+
 // Scans on from the cursor to the end of the text; the start of a construct
 // (tag, comment, section) left open at the end, or -1 when none is.
 int XmlFindOpenConstructAtEnd(XmlTokenCursor& cursor);

@@ -78,7 +78,8 @@ bool CXmlDocument::SetInnerMarkup(XmlTextArg markup) {
 bool CXmlDocument::AddSubDocument(XmlTextArg markup, int nodeFlags) {
     const bool child = (nodeFlags & XML_NODE_CHILD) != 0;
     const wchar_t* m = markup.IsNull() ? L"" : markup.text;
-    if (InFileMode() || (child && m_elementIndex == 0) || EndsInsideOpenConstruct(m, m_docFlags))
+    if ((m_docFlags & XML_DOC_READ_FILE) || WriteFileRefuses() || (child && InWriteFileMode()) ||
+        (child && m_elementIndex == 0) || EndsInsideOpenConstruct(m, m_docFlags))
         return false;
     const int parent = child ? m_elementIndex : m_parentIndex;
     int element = child ? m_childIndex : m_elementIndex;
@@ -120,6 +121,18 @@ bool CXmlDocument::AddSubDocument(XmlTextArg markup, int nodeFlags) {
             ShiftFollowing(first, offset, false);
             Record(first).start += offset;
         }
+    }
+    if (InWriteFileMode()) {
+        // One plain element takes the place of the one record; anything
+        // else starts the records again, the position after the markup.
+        ReleaseRecord(holder);
+        if (ok && Record(first).firstChild == 0)
+            LinkStreamRecord(first);
+        else
+            RestartStreamRecords(first, span.start + int(span.eventText.size()));
+        return ok;
+    }
+    if (first != 0) {
         int previous = element;
         for (int c = first; c != 0;) {
             const int next = Record(c).nextSibling;
