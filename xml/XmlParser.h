@@ -45,6 +45,10 @@ struct XmlTokenCursor {
     }
     bool NextToken();
     bool FindAttribute(XmlTextArg name, int index, std::wstring* nameOut);
+    // The common case of FindAttribute in one pass: a tag of plain
+    // name="value" pairs and an exact name. 1 found (the token is the value),
+    // 0 not there, -1 undecided (the cursor unchanged): ask FindAttribute.
+    int FindPlainAttribute(XmlTextArg name);
     bool TokenMatches(XmlTextArg name) const;
     int SkipWhitespaceBeforeTag(int offset) const;
 
