@@ -210,6 +210,9 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
             return -1;
     }
     if (InWriteFileMode()) {
+        // Content already written cannot be replaced.
+        if (content && parent == 0)
+            return -1;
         int editStart = emptyParent ? p.start : position;
         const int was = editStart;
         if (!FlushBeforeEdit(editStart, int(m_docText.size() + span.eventText.size()) + 2))

@@ -155,7 +155,14 @@ bool CXmlDocument::FlushBeforeEdit(int& editStart, int lengthAfter) {
             root.firstChild = 0;
         }
     }
-    m_nodeStart = m_nodeStart >= b ? m_nodeStart - b : 0;
+    if (m_nodeStart >= b) {
+        m_nodeStart -= b;
+    } else if (m_nodeLength != 0) {
+        // The current node went out to the file with the text before it.
+        SetCurrentNode(m_elementIndex, m_elementIndex != 0 ? XML_TYPE_ELEMENT : 0, 0, 0);
+    } else {
+        m_nodeStart = 0;
+    }
     return true;
 }
 

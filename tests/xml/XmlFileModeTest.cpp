@@ -123,6 +123,29 @@ TEST_F(XmlFileMode, StreamedElementsEqualTheInMemoryTextInABoundedWindow) {
     EXPECT_TRUE(streamed.SetDocumentText(L"<x/>"));
 }
 
+// Nodes, attributes and data across many flushes land as in memory.
+TEST_F(XmlFileMode, MixedStreamedEditsEqualTheInMemoryText) {
+    auto build = [](CXmlDocument& doc) {
+        bool ok = doc.AddNode(XML_TYPE_PI, L"xml version=\"1.0\" encoding=\"windows-1252\"", 0) &&
+                  doc.AddElement(L"log", nullptr, XML_NODE_NO_END_TAG);
+        for (int i = 0; ok && i < 30000; ++i) {
+            ok = doc.AddElement(L"entry", nullptr, 0) && doc.SetIntAttribute(L"n", i) &&
+                 (i % 4 != 0 || doc.SetElementData(doc.m_elementIndex, L"caf\xE9 & co", 0)) &&
+                 (i % 3 != 0 || doc.AddNode(XML_TYPE_COMMENT, L" note ", 0)) &&
+                 (i % 5 != 0 || doc.AddNode(XML_TYPE_TEXT, L"t<", 0)) &&
+                 (i % 7 != 0 || doc.AddSubDocument(L"<sub a='1'/>", 0));
+        }
+        return ok;
+    };
+    CXmlDocument memory, streamed;
+    ASSERT_TRUE(build(memory));
+    ASSERT_TRUE(streamed.OpenWriteFile(Path(L"mixed.xml")));
+    ASSERT_TRUE(build(streamed)) << streamed.m_reportText;
+    EXPECT_LT(streamed.GetDocumentText().size(), size_t(100000));
+    ASSERT_TRUE(streamed.CloseFile()) << streamed.m_reportText;
+    EXPECT_TRUE(Encode(memory.GetDocumentText() + L"</log>", 1252) == ReadBytes(Path(L"mixed.xml")));
+}
+
 TEST_F(XmlFileMode, WriteFileModeEditsTheWindowOnly) {
     CXmlDocument doc;
     doc.m_docFlags = XML_DOC_UTF16LE_FILE;
