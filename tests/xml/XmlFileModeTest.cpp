@@ -73,6 +73,7 @@ TEST_F(XmlFileMode, ReadFileModeParsesAsAWholeParse) {
         EXPECT_TRUE(doc.CheckWellFormed());
         // Reading works in the mode; setting text and editing do not.
         ASSERT_TRUE(doc.FindNextElement(L"root") && doc.EnterElement() && doc.FindNextElement(L"long"));
+        EXPECT_EQ(L"/root/long", doc.BuildElementPath(doc.m_elementIndex));
         EXPECT_EQ(c.expected.substr(c.expected.find(L"name=\"") + 6, 4), doc.GetAttribute(L"name")) << c.name;
         EXPECT_FALSE(doc.SetDocumentText(L"<x/>"));
         EXPECT_FALSE(doc.AddElement(L"x", nullptr, 0));
@@ -83,6 +84,44 @@ TEST_F(XmlFileMode, ReadFileModeParsesAsAWholeParse) {
         EXPECT_TRUE(doc.SetAttribute(L"a", L"b"));  // an ordinary document again
         EXPECT_FALSE(doc.CloseFile());
     }
+}
+
+// The refill drops what the reader consumed, gathers what it asked for, and
+// sizes the next block from what is still unconsumed.
+TEST_F(XmlFileMode, RefillsDropConsumedTextAndGather) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < 100000; ++i) bytes += "<e>" + std::to_string(i) + "</e>";
+    WriteBytes(Path(L"r.xml"), bytes);
+    XmlFileStream stream;
+    stream.streamFlags = XML_DOC_READ_FILE;
+    ASSERT_TRUE(stream.Open(Path(L"r.xml")));
+    std::wstring text;
+    stream.docText = &text;
+    stream.blockBytes = stream.blockBasis;
+    ASSERT_TRUE(stream.ReadText(text));
+    ASSERT_EQ(size_t(16384), text.size());
+    const std::wstring first = text;
+
+    stream.consumed = 10000;
+    stream.SetGatherStart(100);
+    ASSERT_TRUE(stream.ReadNextBlock());
+    EXPECT_EQ(16384, stream.blockBasis);  // 6384 left unconsumed: no doubling
+    EXPECT_EQ(10004, stream.blockBytes);  // 16384 - 6384, plus 4
+    EXPECT_EQ(0, stream.consumed);
+    EXPECT_TRUE(text == first.substr(10000) + std::wstring(bytes.begin() + 16384, bytes.begin() + 26388));
+    std::wstring gathered;
+    EXPECT_EQ(0, stream.TakeGathered(gathered));
+    EXPECT_TRUE(gathered == first.substr(100, 9900));
+    EXPECT_EQ(-1, stream.gatherStart);
+
+    // Nothing consumed: the basis doubles, but never past overflow.
+    ASSERT_TRUE(stream.ReadNextBlock());
+    EXPECT_EQ(32768, stream.blockBasis);
+    stream.blockBasis = INT32_MAX / 4 + 1;
+    ASSERT_TRUE(stream.ReadNextBlock());
+    EXPECT_EQ(INT32_MAX / 4 + 1, stream.blockBasis);
+    EXPECT_TRUE(text == std::wstring(bytes.begin() + 10000, bytes.end()));
+    EXPECT_FALSE(stream.ReadNextBlock());  // the end of the file
 }
 
 TEST_F(XmlFileMode, FailedOpenLeavesTheDocument) {
@@ -142,6 +181,9 @@ TEST_F(XmlFileMode, MixedStreamedEditsEqualTheInMemoryText) {
     ASSERT_TRUE(streamed.OpenWriteFile(Path(L"mixed.xml")));
     ASSERT_TRUE(build(streamed)) << streamed.m_reportText;
     EXPECT_LT(streamed.GetDocumentText().size(), size_t(100000));
+    // Paths come from the stream's counted tag stack.
+    EXPECT_EQ(L"/log/entry[30000]", streamed.BuildElementPath(streamed.m_fileStream->tagStack.current));
+    EXPECT_EQ(L"/log", streamed.BuildElementPath(streamed.m_fileStream->tagStack.levelParent));
     ASSERT_TRUE(streamed.CloseFile()) << streamed.m_reportText;
     EXPECT_TRUE(Encode(memory.GetDocumentText() + L"</log>", 1252) == ReadBytes(Path(L"mixed.xml")));
 }
