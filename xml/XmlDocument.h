@@ -330,7 +330,8 @@ public:
     static bool WriteTextFile(XmlTextArg path, XmlTextArg text, std::wstring* report, uint32_t* flags,
                               std::wstring* encoding);
     // File modes: entering parses a file through its blocks, or starts
-    // streaming edits into one; leaving writes what is left and closes it.
+    // streaming edits into one (the document starts empty); leaving writes
+    // what is left and closes it.
     bool OpenReadFile(XmlTextArg path);
     bool OpenWriteFile(XmlTextArg path);
     bool CloseFile();

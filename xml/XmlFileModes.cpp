@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "XmlFileStream.h"
-#include "XmlTextConverter.h"
 
 namespace {
 // Pushes an element's name on the stream's tag stack; an unended element
@@ -49,7 +48,12 @@ bool CXmlDocument::OpenReadFile(XmlTextArg path) {
     m_fileStream = stream.release();
     ParseText();
     if (m_fileStream->failed) {
-        m_reportText += m_fileStream->reportText;
+        // A block could not be read: the text would end early. Leave the
+        // mode with an empty document; the report says why.
+        report = m_reportText + m_fileStream->reportText;
+        CloseFile();
+        SetDocumentText(XmlTextArg());
+        m_reportText = report;
         return false;
     }
     return true;
