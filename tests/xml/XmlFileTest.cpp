@@ -87,9 +87,13 @@ TEST_F(XmlFile, FailedOpensReportTheSystemError) {
         EXPECT_NE(L"", EventAttribute(report, L"file_error", L"msg"));
     }
     CloseHandle(held);
+    // A conversion that gives nothing from a non-empty block is a failure.
+    std::wstring text = L"old", report, encoding = L"x-iscii-de";
+    EXPECT_FALSE(CXmlDocument::ReadTextFile(Path(L"held.xml"), text, &report, nullptr, &encoding));
+    EXPECT_EQ(L"", text);
+    EXPECT_NE(L"<none>", EventAttribute(report, L"file_error", L"n")) << report;
     // A read never creates the file, whatever the flags say.
     uint32_t flags = XML_DOC_APPEND_FILE | XML_DOC_WRITE_FILE;
-    std::wstring text;
     EXPECT_FALSE(CXmlDocument::ReadTextFile(Path(L"missing.xml"), text, nullptr, &flags, nullptr));
     EXPECT_EQ("<missing>", ReadBytes(Path(L"missing.xml")));
     EXPECT_EQ(uint32_t(XML_DOC_APPEND_FILE | XML_DOC_WRITE_FILE), flags);
