@@ -1,6 +1,9 @@
 // XML benchmark: parsing, reading and building with CXmlDocument against the
-// header-only peer parser on the same UTF-16 text in the same run.
-//   xml_bench            full input (20 MB of UTF-16 text, 100,000/200,000 builds)
+// header-only peer parser on the same UTF-16 text in the same run, and
+// loading a UTF-8 file against the peer parsing the same bytes after the
+// system's conversion.
+//   xml_bench            full input (20 MB of UTF-16 text, a 20 MB UTF-8 file,
+//                        100,000/200,000 builds)
 //   xml_bench --small    small input, as run by ctest
 #include <windows.h>
 
@@ -177,6 +180,63 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
                     peerTotals.attributeUnits);
 }
 
+std::string ToUtf8(const std::wstring& text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &bytes[0], n, nullptr, nullptr);
+    return bytes;
+}
+
+std::string ReadWholeFile(const wchar_t* path) {
+    std::string bytes;
+    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(GetFileSize(h, nullptr));
+    DWORD read = 0;
+    if (!bytes.empty()) ReadFile(h, &bytes[0], DWORD(bytes.size()), &read, nullptr);
+    CloseHandle(h);
+    return bytes;
+}
+
+// Load: the whole UTF-8 file read, converted and parsed; the peer reads the
+// same file, converts it with the system's conversion and parses the result.
+void BenchLoad(const std::wstring& text, int runs) {
+    const wchar_t* path = L"xml_bench_load.xml";
+    const std::string bytes = ToUtf8(text);
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    const double mb = double(bytes.size()) / (1024.0 * 1024.0);
+    size_t oursUnits = 0, peerUnits = 0;
+    const double ours = BestSeconds(runs, [&] {
+        CXmlDocument doc;
+        double t0 = Now();
+        doc.LoadFile(path);
+        const double seconds = Now() - t0;
+        oursUnits = doc.GetDocumentText().size();
+        return seconds;
+    });
+    const double peer = BestSeconds(runs, [&] {
+        rapidxml::xml_document<wchar_t> doc;
+        double t0 = Now();
+        const std::string file = ReadWholeFile(path);
+        const int n = MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), nullptr, 0);
+        std::vector<wchar_t> wide(size_t(n) + 1);
+        MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), wide.data(), n);
+        doc.parse<rapidxml::parse_non_destructive>(wide.data());
+        const double seconds = Now() - t0;
+        peerUnits = size_t(n);
+        return seconds;
+    });
+    std::printf("load   %.1f MB of UTF-8 in a file\n", mb);
+    PrintPair("load", mb / ours, mb / peer);
+    if (oursUnits != peerUnits || oursUnits != text.size())
+        std::printf("load   MISMATCH: %u units loaded, %u converted by the peer, %u expected\n", unsigned(oursUnits),
+                    unsigned(peerUnits), unsigned(text.size()));
+    DeleteFileW(path);
+}
+
 // Appends n children with one attribute each under a root, then takes the text.
 double BuildSeconds(int n) {
     double t0 = Now();
@@ -214,6 +274,10 @@ int main(int argc, char** argv) {
     std::printf("input  %.1f MB of UTF-16 text\n", MegaBytes(text));
     try {
         BenchParseAndRead(text, small ? 1 : 5);
+        // A file of about 20 MB of UTF-8 that declares what it is.
+        std::wstring utf8Text = MakeDocument(small ? 128 * 1024 : 20 * 1024 * 1024);
+        utf8Text.replace(utf8Text.find(L"UTF-16"), 6, L"UTF-8");
+        BenchLoad(utf8Text, small ? 1 : 5);
     } catch (const rapidxml::parse_error& e) {
         std::printf("RapidXml refused the input: %s\n", e.what());
         return 1;

@@ -137,5 +137,6 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 {
+    if (reason == DLL_PROCESS_DETACH) Log_ModuleDetaching(); // no archiving thread may start into unloading code
     return AfxDllMain(module, reason);
 }

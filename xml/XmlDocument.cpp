@@ -26,7 +26,11 @@ CXmlDocument::CXmlDocument(const CXmlDocument& other) {
         SetDocumentText(XmlTextArg());
 }
 
-CXmlDocument::~CXmlDocument() = default;
+CXmlDocument::~CXmlDocument() {
+    // The document owns its stream: leaving the mode writes the window out.
+    if (m_fileStream != nullptr)
+        CloseFile();
+}
 
 void CXmlDocument::InitMembers() {
     m_fileStream = nullptr;
@@ -97,9 +101,10 @@ bool CXmlDocument::ParseText() {
     m_releasedHead = 0;
     m_store->At(0).Clear();
     if (length != 0) {
-        XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+        // In read-file mode the stream refills the text as the scan ends it.
+        XmlTokenCursor cursor(m_docText, m_docFlags, (m_docFlags & XML_DOC_READ_FILE) ? m_fileStream : nullptr);
         const int first = BuildTree(0, cursor);
-        m_store->At(0).length = length;
+        m_store->At(0).length = int(m_docText.size());
         if (first == 0) {
             AddReportEvent(m_reportText, L"no_root_element", XmlTextArg(), 0, -1, -1);
         } else {

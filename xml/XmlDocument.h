@@ -76,6 +76,23 @@ enum : int {
     XML_MAX_DEPTH = 0xFFFF,               // 16 bits
 };
 
+// UTF-32 in the machine's byte order: no Windows code page, only the
+// conversion code's own name for it.
+enum : int { XML_CODEPAGE_UTF32 = 65005 };
+
+// Byte-order marks, in the order they are tried; ended by an empty row.
+struct XmlBomRow {
+    const char* bytes;
+    int length;
+    const wchar_t* encoding;
+    uint32_t docFlag;
+};
+extern const XmlBomRow XmlBomTable[];
+// Code pages whose conversion from UTF-16 takes no used-default-char pointer.
+bool XmlCodePageForbidsDefaultChar(int codePage);
+// The charset table's buckets (for checking its figures).
+const wchar_t* const* XmlCharsetBuckets(int* count);
+
 // Every text argument: one pointer to a null-terminated UTF-16 text, or null
 // for "no text". Read during the call only, never stored.
 struct XmlTextArg {
@@ -283,8 +300,49 @@ public:
     // land inside a construct left open at the end of the text.
     int InsertNode(int parent, int& element, XmlNodeSpan& span);
     void LinkRecord(int parent, int prevSibling, int newRecord);
+    // Inner markup and sub-documents.
+    bool SetInnerMarkup(XmlTextArg markup);
+    bool AddSubDocument(XmlTextArg markup, int nodeFlags);
+    // Parses markup into a fresh holder record of the given depth; returns
+    // the first new top-level element.
+    int ParseIntoHolder(const wchar_t* markup, int depth, int& holder);
+    // The holder's faults as a parse of the whole text would mark them.
+    void CarryFaultsUp(int holder, int receiver);
     bool BuildNodeText(int kind, XmlTextArg text, std::wstring& markup) const;
     static std::wstring WrapCData(XmlTextArg text);
+
+    // Character sets and conversions.
+    static int CharsetToCodePage(XmlTextArg name);
+    // One code point, the pointer advanced past it; -1 for a bad sequence.
+    static int DecodeUtf8(const unsigned char*& p, const unsigned char* end);
+    static int DecodeUtf16(const wchar_t*& p, const wchar_t* end);
+    static void EncodeUtf8(uint32_t codePoint, unsigned char* target, int& count);
+    static bool DetectUtf8(const char* bytes, int length, int* nonAscii, bool* truncated);
+    static std::wstring GetDeclaredEncoding(XmlTextArg text);
+    static int Utf16ToUtf8(char* target, const wchar_t* text, int capacity);
+    static int Utf8ToUtf16(wchar_t* target, const char* bytes, int length);
+
+    // File access. Flags and encoding are in and out; null when not wanted.
+    bool LoadFile(XmlTextArg path);
+    bool SaveFile(XmlTextArg path);
+    static bool ReadTextFile(XmlTextArg path, std::wstring& text, std::wstring* report, uint32_t* flags,
+                             std::wstring* encoding);
+    static bool WriteTextFile(XmlTextArg path, XmlTextArg text, std::wstring* report, uint32_t* flags,
+                              std::wstring* encoding);
+    // File modes: entering parses a file through its blocks, or starts
+    // streaming edits into one (the document starts empty); leaving writes
+    // what is left and closes it.
+    bool OpenReadFile(XmlTextArg path);
+    bool OpenWriteFile(XmlTextArg path);
+    bool CloseFile();
+    bool InWriteFileMode() const;
+    // In write-file mode with a failed write: every edit is refused.
+    bool WriteFileRefuses() const;
+    // Write-file mode: writes the text before editStart out when the edit
+    // would outgrow the window; editStart and the offsets move back.
+    bool FlushBeforeEdit(int& editStart, int lengthAfter);
+    void LinkStreamRecord(int newRecord);
+    void RestartStreamRecords(int first, int nodeStart);
 
     // Escaping and character references.
     static std::wstring EscapeText(XmlTextArg text, int nodeFlags);
@@ -305,7 +363,7 @@ public:
     int32_t m_nodeStart = 0;
     int32_t m_nodeLength = 0;
     uint32_t m_docFlags = 0;
-    XmlFileStream* m_fileStream = nullptr;  // not owned
+    XmlFileStream* m_fileStream = nullptr;  // owned: the destructor leaves the mode
     std::unique_ptr<XmlBookmarks> m_bookmarks;
     std::unique_ptr<XmlElementStore> m_store;
 

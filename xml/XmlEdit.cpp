@@ -32,12 +32,6 @@ std::wstring CXmlDocument::IntToText(int value) {
 namespace {
 const wchar_t kLineBreak[] = L"\r\n";
 
-bool OutsideFileModes(uint32_t docFlags) {
-    // Writing straight into a file needs the file stream, which these edits
-    // do not drive: they are refused in both file modes.
-    return (docFlags & (XML_DOC_READ_FILE | XML_DOC_WRITE_FILE)) == 0;
-}
-
 // The element's name as the parser reads it. The name token of the readers
 // stops earlier, at a quote or "=" for instance, and an end tag written with
 // it would close nothing.
@@ -75,6 +69,22 @@ TagReading ReadTagAt(const std::wstring& text, int offset, uint32_t docFlags) {
     return {kind, span.length, (span.nodeFlags & XML_SPAN_EMPTY_TAG) != 0, named ? cursor.TokenLength() : 0};
 }
 
+}  // namespace
+
+int XmlFindOpenConstructAtEnd(XmlTokenCursor& cursor) {
+    XmlNodeSpan span;
+    for (;;) {
+        span.eventText.clear();
+        const int kind = cursor.ScanNode(span);
+        if (kind == XML_TYPE_END)
+            return -1;
+        if (kind == XML_TYPE_ERROR && cursor.text[cursor.nextIndex] == 0 &&
+            span.eventText.find(L"unterminated_tag_syntax") != std::wstring::npos)
+            return span.start;
+    }
+}
+
+namespace {
 // Whether markup put at position would land inside a construct left open at
 // the end of the text (a tag, comment or section the parse found no end for)
 // and so become part of it.
@@ -86,16 +96,8 @@ bool InsideOpenConstruct(const CXmlDocument& doc, int position) {
     cursor.nextIndex = first != 0 ? doc.Record(doc.Record(first).prevSibling).End() : 0;
     if (position <= cursor.nextIndex)
         return false;
-    XmlNodeSpan span;
-    for (;;) {
-        span.eventText.clear();
-        const int kind = cursor.ScanNode(span);
-        if (kind == XML_TYPE_END)
-            return false;
-        if (kind == XML_TYPE_ERROR && cursor.text[cursor.nextIndex] == 0 &&
-            span.eventText.find(L"unterminated_tag_syntax") != std::wstring::npos)
-            return position > span.start;
-    }
+    const int open = XmlFindOpenConstructAtEnd(cursor);
+    return open >= 0 && position > open;
 }
 
 // An element name must be non-empty and fit the end tag's length field.
@@ -176,7 +178,9 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
         position = Record(element).start + (before ? 0 : Record(element).length);
     else if (emptyParent)
         position = p.ContentStart() - (unendedParent ? 0 : 1);
-    else if (span.length != 0)
+    else if (span.length != 0 || (parent == 0 && InWriteFileMode()))
+        // In write-file mode the top level has no records before the
+        // window: the node position says where to insert.
         position = span.start + (before ? 0 : span.length);
     else if (content || before)
         position = p.ContentStart();
@@ -204,6 +208,18 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
         tag.erase(tag.size() - 2, 1);
         if (!(ReadTagAt(tag, 0, m_docFlags) == TagReading{was.kind, was.length - 1, false, was.nameLength}))
             return -1;
+    }
+    if (InWriteFileMode()) {
+        // Content already written cannot be replaced.
+        if (content && parent == 0)
+            return -1;
+        int editStart = emptyParent ? p.start : position;
+        const int was = editStart;
+        if (!FlushBeforeEdit(editStart, int(m_docText.size() + span.eventText.size()) + 2))
+            return -1;
+        position -= was - editStart;
+        if (element != 0 && (Record(element).flags & XML_REC_RELEASED))
+            element = 0;  // its text went out to the file
     }
     if (span.length == 0) {
         if (element != 0 && before)
@@ -338,7 +354,8 @@ bool MayReplaceContent(const CXmlDocument& doc, int parent, int nodeFlags) {
 
 bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFlags) {
     const bool child = (nodeFlags & XML_NODE_CHILD) != 0;
-    if (!OutsideFileModes(m_docFlags) || !IsUsableName(name))
+    if ((m_docFlags & XML_DOC_READ_FILE) || WriteFileRefuses() || (child && InWriteFileMode()) ||
+        !IsUsableName(name))
         return false;
     if (child && m_elementIndex == 0)
         return false;
@@ -388,7 +405,9 @@ bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFla
     LinkRecord(parent, element, n);
     ShiftFollowing(n, int(span.eventText.size()) - replaced, false);
 
-    if (child)
+    if (InWriteFileMode())
+        LinkStreamRecord(n);
+    else if (child)
         MoveTo(m_parentIndex, parent, n);
     else
         MoveTo(parent, n, 0);
@@ -408,12 +427,24 @@ bool CXmlDocument::AddIntElementNode(XmlTextArg name, int value, int nodeFlags) 
 }
 
 bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg value, int nodeFlags) {
-    if (!OutsideFileModes(m_docFlags) || name.IsEmpty())
+    if ((m_docFlags & XML_DOC_READ_FILE) || WriteFileRefuses() || name.IsEmpty())
         return false;
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     XmlAttributeScope scope;
     if (!XmlPlaceOnAttributes(*this, index, cursor, scope))
         return false;
+    if (InWriteFileMode()) {
+        // Write out what lies before the tag when the edit outgrows the window.
+        int editStart = scope.tagStart;
+        const size_t added = wcslen(name.text) + (value.IsNull() ? 0 : wcslen(value.text)) * 6 + 4;
+        if (!FlushBeforeEdit(editStart, int(m_docText.size() + added)))
+            return false;
+        if (editStart != scope.tagStart) {
+            cursor = XmlTokenCursor(m_docText, m_docFlags, nullptr);
+            if (!XmlPlaceOnAttributes(*this, index, cursor, scope))
+                return false;
+        }
+    }
     const bool onElement = scope.onElement, emptyTag = scope.emptyTag;
     const int tagStart = scope.tagStart, tagEnd = scope.tagEnd, tagClose = scope.tagClose;
 
@@ -493,7 +524,13 @@ bool CXmlDocument::SetIntAttribute(XmlTextArg name, int value, int nodeFlags) {
 }
 
 bool CXmlDocument::SetElementData(int index, XmlTextArg text, int nodeFlags) {
-    if (!OutsideFileModes(m_docFlags))
+    if ((m_docFlags & XML_DOC_READ_FILE) || WriteFileRefuses())
+        return false;
+    // Streaming: data only for the current element while it is still «<name/>».
+    if (InWriteFileMode() &&
+        (index == 0 || index != m_elementIndex || m_nodeKind != XML_TYPE_ELEMENT || m_nodeLength != 0 ||
+         !XmlIsLiveElement(*this, index) || !Record(index).IsStartTagOnly() ||
+         (Record(index).flags & XML_REC_NO_END_TAG)))
         return false;
     if (index == m_elementIndex && m_nodeLength != 0) {
         std::wstring markup;
@@ -525,7 +562,7 @@ bool CXmlDocument::SetElementIntData(int index, int value) {
 }
 
 bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
-    if (!OutsideFileModes(m_docFlags))
+    if ((m_docFlags & XML_DOC_READ_FILE) || WriteFileRefuses())
         return false;
     if (kind != XML_TYPE_PI && kind != XML_TYPE_COMMENT && kind != XML_TYPE_DOCTYPE)
         nodeFlags |= XML_NODE_NO_LINE_BREAK;
@@ -556,6 +593,10 @@ bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
         span.start = span.length = 0;
     }
     ShiftAfterEdit(parent, element, delta);
+    if (kind == XML_TYPE_ELEMENT && InWriteFileMode()) {
+        LinkStreamRecord(element);
+        return true;
+    }
     SetCurrentNode(element, kind, span.start, span.length);
     return true;
 }

@@ -2,16 +2,55 @@
 // last segment is reallocated while it grows.
 #include "XmlDocument.h"
 
+#include <windows.h>
+
 #include <cstring>
 
 namespace {
 const int kSeg = XmlElementStore::kSegmentRecords;
 
+// Full segments freed by one document are kept for the next: a fresh 2 MB
+// block costs its first touch of every page, a reused one does not. Bounded,
+// so at most this many stay with the process.
+class SegmentPool {
+public:
+    enum { kMaxSegments = 8 };
+    ~SegmentPool() {
+        for (int i = 0; i < count_; ++i) delete[] segments_[i];
+    }
+    XmlElementRecord* Take() {
+        AcquireSRWLockExclusive(&lock_);
+        XmlElementRecord* segment = count_ > 0 ? segments_[--count_] : nullptr;
+        ReleaseSRWLockExclusive(&lock_);
+        return segment;
+    }
+    bool Keep(XmlElementRecord* segment) {
+        AcquireSRWLockExclusive(&lock_);
+        const bool kept = count_ < kMaxSegments;
+        if (kept) segments_[count_++] = segment;
+        ReleaseSRWLockExclusive(&lock_);
+        return kept;
+    }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    XmlElementRecord* segments_[kMaxSegments] = {};
+    int count_ = 0;
+};
+SegmentPool g_segmentPool;
+
 XmlElementRecord* NewSegment(int records, const XmlElementRecord* copyFrom, int copyCount) {
-    XmlElementRecord* segment = new XmlElementRecord[records];
+    XmlElementRecord* segment = records == kSeg ? g_segmentPool.Take() : nullptr;
+    if (segment == nullptr)
+        segment = new XmlElementRecord[records];
     if (copyCount > 0)
         std::memcpy(segment, copyFrom, sizeof(XmlElementRecord) * size_t(copyCount));
     return segment;
+}
+
+void FreeSegment(XmlElementRecord* segment, int records) {
+    if (segment != nullptr && !(records == kSeg && g_segmentPool.Keep(segment)))
+        delete[] segment;
 }
 }  // namespace
 
@@ -42,12 +81,12 @@ void XmlElementStore::Grow(int newCapacity) {
         // store has none yet, so it gets one).
         XmlElementRecord* old = oldCapacity > 0 ? segments[oldLast] : nullptr;
         segments[oldLast] = NewSegment(kSeg, old, oldCapacity > 0 ? oldFill : 0);
-        delete[] old;
+        FreeSegment(old, oldFill);
     }
     XmlElementRecord* last;
     if (newLast == oldLast && oldFill != 0 && oldCapacity > 0) {
         last = NewSegment(newFill, segments[oldLast], oldFill);
-        delete[] segments[oldLast];
+        FreeSegment(segments[oldLast], oldFill);
     } else {
         last = NewSegment(newFill, nullptr, 0);
     }
@@ -78,7 +117,7 @@ void XmlElementStore::Release() {
     if (segments) {
         const int segmentCount = capacity > 0 ? SegmentCount() : 0;
         for (int i = 0; i < segmentCount; ++i)
-            delete[] segments[i];
+            FreeSegment(segments[i], i < segmentCount - 1 ? kSeg : capacity - i * kSeg);
         delete[] segments;
     }
     segments = nullptr;

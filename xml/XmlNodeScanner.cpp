@@ -124,8 +124,19 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
         }
         const wchar_t c = text[i];
         if (c == 0) {
-            // The file stream that would refill the text here belongs to the
-            // read-file mode; a whole text simply ends.
+            // In read-file mode the stream appends the next block here; the
+            // offsets held so far move back by what it dropped from the front.
+            if (fileStream != nullptr && XmlRefillText(fileStream, text)) {
+                const int dropped = XmlDroppedUnits(fileStream);
+                i -= dropped;
+                span.start -= dropped;
+                if (pendingName) pendingName -= dropped;
+                tokenStart -= dropped;
+                tokenEnd -= dropped;
+                nextIndex -= dropped;
+                --i;  // look at the unit that now stands at i again
+                continue;
+            }
             nextIndex = i;
             if (nextIndex == span.start) {
                 span.length = 0;

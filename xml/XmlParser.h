@@ -45,6 +45,10 @@ struct XmlTokenCursor {
     }
     bool NextToken();
     bool FindAttribute(XmlTextArg name, int index, std::wstring* nameOut);
+    // The common case of FindAttribute in one pass: a tag of plain
+    // name="value" pairs and an exact name. 1 found (the token is the value),
+    // 0 not there, -1 undecided (the cursor unchanged): ask FindAttribute.
+    int FindPlainAttribute(XmlTextArg name);
     bool TokenMatches(XmlTextArg name) const;
     int SkipWhitespaceBeforeTag(int offset) const;
 
@@ -53,6 +57,16 @@ struct XmlTokenCursor {
     const wchar_t* TokenPointer() const { return text + tokenStart; }
     wchar_t Advance() { return text[++nextIndex]; }
 };
+
+// Read-file mode: appends the stream's next block to the document text and
+// points text at it; false at the end of the file. The units the refill
+// dropped from the front of the text.
+bool XmlRefillText(XmlFileStream* stream, const wchar_t*& text);
+int XmlDroppedUnits(const XmlFileStream* stream);
+
+// Scans on from the cursor to the end of the text; the start of a construct
+// (tag, comment, section) left open at the end, or -1 when none is.
+int XmlFindOpenConstructAtEnd(XmlTokenCursor& cursor);
 
 // Where the parser ends a tag's name (the terminator included): the name an
 // end tag must repeat to close an element.

@@ -2,6 +2,7 @@
 #include <cwchar>
 
 #include "XmlDocument.h"
+#include "XmlFileStream.h"
 #include "XmlParser.h"
 #include "XmlPathQuery.h"
 #include "XmlRecordIndex.h"
@@ -162,8 +163,33 @@ bool XmlPathQuery::AttributePredicateMatches(XmlTokenCursor& cursor) {
     return matches;
 }
 
+namespace {
+// In write-file mode the elements written have no records: the path is that
+// of a tag stack entry, each step counted by the stack.
+std::wstring StackEntryPath(const XmlTagStack& tags, int entry) {
+    std::wstring path;
+    for (int steps = 0; entry != 0; ++steps) {
+        if (entry < 0 || entry > tags.used || steps > tags.used)
+            return std::wstring();
+        const XmlTagStackEntry& e = tags.entries[entry];
+        std::wstring step = L"/" + e.name;
+        if (e.count != 1) {
+            wchar_t number[16];
+            XmlFormat(number, L"[%d]", int(e.count));
+            step += number;
+        }
+        path.insert(0, step);
+        entry = int(e.parentEntry);
+    }
+    return path;
+}
+}  // namespace
+
 std::wstring CXmlDocument::BuildElementPath(int index) const {
     std::wstring path;
+    // Read-file mode parses the whole file, so its records serve as usual.
+    if (m_docFlags & XML_DOC_WRITE_FILE)
+        return m_fileStream ? StackEntryPath(m_fileStream->tagStack, index) : path;
     if (index != 0 && !XmlIsLiveElement(*this, index))
         return path;
     while (index != 0) {

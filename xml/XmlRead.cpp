@@ -59,7 +59,8 @@ std::wstring CXmlDocument::GetElementAttribute(int index, XmlTextArg name) const
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     if (name.IsEmpty() || !PlaceOnAttributes(*this, index, cursor))
         return std::wstring();
-    if (!cursor.FindAttribute(name, 0, nullptr))
+    const int plain = cursor.FindPlainAttribute(name);
+    if (plain == 0 || (plain < 0 && !cursor.FindAttribute(name, 0, nullptr)))
         return std::wstring();
     return UnescapeText(cursor.TokenPointer(), cursor.TokenLength(), m_docFlags);
 }

@@ -2,6 +2,8 @@
 // values out of a start tag, and name comparison.
 #include "XmlParser.h"
 
+#include <cwchar>
+
 namespace {
 inline bool IsSpace(wchar_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
@@ -172,4 +174,52 @@ bool XmlTokenCursor::FindAttribute(XmlTextArg name, int index, std::wstring* nam
     if (found)
         useName();
     return found;
+}
+
+int XmlTokenCursor::FindPlainAttribute(XmlTextArg name) {
+    if (name.IsEmpty() || (docFlags & XML_DOC_IGNORE_CASE))
+        return -1;
+    int nameLength = 0;
+    for (; name.text[nameLength]; ++nameLength) {
+        const wchar_t c = name.text[nameLength];
+        if (c == L' ' || c == L'/' || c == L'=' || c == L'[' || c == L']')
+            return -1;  // such a name also matches longer tokens
+    }
+    const int end = attrScanEnd;
+    int i = nextIndex;
+    while (IsSpace(text[i])) ++i;
+    const int tagName = i;
+    while (text[i] && !EndsAttributeName(text[i])) ++i;
+    if (i == tagName || i > end)
+        return -1;
+    for (;;) {
+        while (IsSpace(text[i])) ++i;
+        if (text[i] == 0 || i >= end)
+            return 0;
+        const wchar_t c = text[i];
+        if (c == L'>' || c == L'/' || c == L'?')
+            return 0;
+        if (c == L'=' || c == L'"' || c == L'\'')
+            return -1;
+        const int attrName = i;
+        while (text[i] && !EndsAttributeName(text[i])) ++i;
+        if (i >= end || text[i] != L'=')
+            return -1;
+        const wchar_t quote = text[i + 1];
+        if (quote != L'"' && quote != L'\'')
+            return -1;
+        const int valueStart = i + 2;
+        int valueEnd = valueStart;
+        while (text[valueEnd] && text[valueEnd] != quote) ++valueEnd;
+        if (valueEnd >= end)
+            return -1;
+        if (i - attrName == nameLength && wmemcmp(text + attrName, name.text, size_t(nameLength)) == 0) {
+            tokenStart = valueStart;
+            tokenEnd = valueEnd - 1;
+            nextIndex = valueEnd + 1;
+            docFlags |= XML_TOKEN_QUOTED;
+            return 1;
+        }
+        i = valueEnd + 1;
+    }
 }

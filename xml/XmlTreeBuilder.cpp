@@ -8,10 +8,11 @@
 namespace {
 const int kReportCap = 999;  // a report longer than this takes no more events
 
-// An open start tag: its record, and its name, read in place in the text.
+// An open start tag: its record, and where its name lies in the text (an
+// offset, since a refill in read-file mode may move the text).
 struct OpenLevel {
     int record;
-    const wchar_t* name;
+    int nameOffset;
     int nameLength;
 };
 
@@ -20,20 +21,21 @@ struct OpenLevel {
 // before "=", "[" or "]" (names never hold space or "/").
 inline bool TokenMatchesName(const XmlTokenCursor& cursor, const OpenLevel& level) {
     const int length = cursor.TokenLength();
+    const wchar_t* name = cursor.text + level.nameOffset;
     if (length > level.nameLength)
         return false;
     if (cursor.docFlags & XML_DOC_IGNORE_CASE) {
-        if (XmlCompareNames(cursor.TokenPointer(), level.name, length, true) != 0)
+        if (XmlCompareNames(cursor.TokenPointer(), name, length, true) != 0)
             return false;
     } else {
         // Exact names: equal unit for unit (neither holds a null).
         const wchar_t* token = cursor.TokenPointer();
         for (int i = 0; i < length; ++i)
-            if (token[i] != level.name[i]) return false;
+            if (token[i] != name[i]) return false;
     }
     if (length == level.nameLength)
         return true;
-    const wchar_t after = level.name[length];
+    const wchar_t after = name[length];
     return after == L'=' || after == L'[' || after == L']';
 }
 
@@ -47,11 +49,11 @@ class OpenTagIndex {
 public:
     explicit OpenTagIndex(bool ignoreCase) : fold_(ignoreCase) {}
 
-    void Push(const OpenLevel& open, int level) {
-        ForEachPrefix(open, [&](uint64_t key) { levels_[key].push_back(level); });
+    void Push(const wchar_t* text, const OpenLevel& open, int level) {
+        ForEachPrefix(text + open.nameOffset, open.nameLength, [&](uint64_t key) { levels_[key].push_back(level); });
     }
-    void Pop(const OpenLevel& open) {
-        ForEachPrefix(open, [&](uint64_t key) {
+    void Pop(const wchar_t* text, const OpenLevel& open) {
+        ForEachPrefix(text + open.nameOffset, open.nameLength, [&](uint64_t key) {
             auto it = levels_.find(key);
             if (it == levels_.end()) return;
             it->second.pop_back();
@@ -80,14 +82,14 @@ private:
     }
     static uint64_t Key(uint64_t h, int length) { return h ^ (uint64_t(length) * 0x9E3779B97F4A7C15ull); }
     template <typename F>
-    void ForEachPrefix(const OpenLevel& open, F visit) const {
+    void ForEachPrefix(const wchar_t* name, int nameLength, F visit) const {
         uint64_t h = kSeed;
-        for (int i = 0; i < open.nameLength; ++i) {
-            const wchar_t c = open.name[i];
+        for (int i = 0; i < nameLength; ++i) {
+            const wchar_t c = name[i];
             if (i > 0 && (c == L'=' || c == L'[' || c == L']')) visit(Key(h, i));
             h = Step(h, c);
         }
-        visit(Key(h, open.nameLength));
+        visit(Key(h, nameLength));
     }
 
     bool fold_;
@@ -100,7 +102,7 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
     int open = holder;  // innermost open element
     int first = 0;
     const int holderDepth = Record(holder).Depth();
-    std::vector<OpenLevel> levels{{holder, nullptr, 0}};  // level 0 is the holder
+    std::vector<OpenLevel> levels{{holder, 0, 0}};  // level 0 is the holder
     auto current = [&]() { return int(levels.size()) - 1; };
     // Most end tags close the innermost open tag, which needs no index; the
     // index is filled only when one does not, and each open level enters it
@@ -109,7 +111,7 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
     int indexedLevels = 0;  // levels 1 .. indexedLevels are in the index
     auto CloseLevel = [&]() {
         if (current() <= indexedLevels) {
-            index.Pop(levels.back());
+            index.Pop(cursor.text, levels.back());
             indexedLevels = current() - 1;
         }
         levels.pop_back();
@@ -118,7 +120,7 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
         if (current() > 0 && TokenMatchesName(cursor, levels.back()))
             return current();
         for (; indexedLevels < current(); ++indexedLevels)
-            index.Push(levels[size_t(indexedLevels) + 1], indexedLevels + 1);
+            index.Push(cursor.text, levels[size_t(indexedLevels) + 1], indexedLevels + 1);
         return index.Find(cursor, levels);
     };
 
@@ -167,7 +169,7 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
             rec.length = span.length;
             if (!(span.nodeFlags & XML_SPAN_EMPTY_TAG)) {
                 open = n;
-                levels.push_back({n, cursor.TokenPointer(), cursor.TokenLength()});
+                levels.push_back({n, cursor.tokenStart, cursor.TokenLength()});
             }
         } else if (type == XML_TYPE_END_TAG) {
             // An end tag too long for its record field pairs with nothing.
@@ -218,7 +220,8 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
                         rec.nextSibling = children;
                         Record(Record(parentIndex).firstChild).prevSibling = lastMoved;
                     }
-                    report(L"unended_start_tag", std::wstring(levels.back().name, size_t(levels.back().nameLength)),
+                    report(L"unended_start_tag",
+                           std::wstring(cursor.text + levels.back().nameOffset, size_t(levels.back().nameLength)),
                            rec.start, offset2);
                     outermost = u;
                     open = parentIndex;

@@ -138,6 +138,24 @@ TEST(XmlDocument, ParseTakesRecordsAcrossSegments) {
     EXPECT_EQ("", CheckRecordsConsistent(doc));
 }
 
+// Full segments given back by one document are used again by the next; what
+// they held before must not show through.
+TEST(XmlDocument, ReusedSegmentsParseAsFreshOnes) {
+    std::wstring big = L"<r>", other = L"<s>";
+    for (int i = 0; i < 140000; ++i) big += L"<a/>";
+    for (int i = 0; i < 140000; ++i) other += i % 2 ? L"<b><c/></b>" : L"<d/>";
+    big += L"</r>";
+    other += L"</s>";
+    { CXmlDocument first(big); }
+    for (int round = 0; round < 2; ++round) {
+        CXmlDocument doc(other);
+        EXPECT_TRUE(doc.CheckWellFormed());
+        EXPECT_EQ("", CompareWithFreshParse(doc, true));
+        EXPECT_EQ(2 + 140000 + 70000, doc.m_nextFreeIndex);
+        EXPECT_EQ(0, doc.Record(doc.m_nextFreeIndex - 1).firstChild);
+    }
+}
+
 TEST(XmlDocument, SettingTextKeepsCapacityButNullReleasesIt) {
     std::wstring text;
     for (int i = 0; i < 999; ++i) text += L"<a/>";

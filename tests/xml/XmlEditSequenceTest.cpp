@@ -11,49 +11,6 @@
 
 namespace {
 
-// True when the last parse left an element unended: the elements it moved out
-// keep the depth they were parsed at, which a fresh parse of an edited text
-// need not give them.
-bool HasUnendedElement(const CXmlDocument& doc) {
-    for (int i = 1; i < doc.m_nextFreeIndex; ++i)
-        if (doc.Record(i).flags & XML_REC_NO_END_TAG) return true;
-    return false;
-}
-
-// Compares element by element in document order; "" when they agree.
-std::string CompareWithFreshParse(const CXmlDocument& edited, bool compareDepths) {
-    std::string fault = CheckRecordsConsistent(edited);
-    if (!fault.empty())
-        return fault;
-    CXmlDocument fresh(edited.GetDocumentText());
-    int a = edited.Record(0).firstChild, b = fresh.Record(0).firstChild;
-    while (a != 0 || b != 0) {
-        if (a == 0 || b == 0)
-            return "element count differs";
-        const XmlElementRecord& x = edited.Record(a);
-        const XmlElementRecord& y = fresh.Record(b);
-        if (x.start != y.start || x.length != y.length || x.StartTagLength() != y.StartTagLength() ||
-            x.EndTagLength() != y.EndTagLength() || (compareDepths && x.Depth() != y.Depth()))
-            return "record " + std::to_string(a) + " differs from the fresh parse";
-        if (x.firstChild != 0 || y.firstChild != 0) {
-            a = x.firstChild;
-            b = y.firstChild;
-            continue;
-        }
-        while (a != 0 && b != 0 && edited.Record(a).nextSibling == 0 && fresh.Record(b).nextSibling == 0) {
-            a = edited.Record(a).parent;
-            b = fresh.Record(b).parent;
-        }
-        if (a != 0 || b != 0) {
-            if (a == 0 || b == 0)
-                return "tree shape differs";
-            a = edited.Record(a).nextSibling;
-            b = fresh.Record(b).nextSibling;
-        }
-    }
-    return "";
-}
-
 TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
     const wchar_t* starts[] = {
         L"",
@@ -76,6 +33,12 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
     const int flagChoices[] = {0, XML_NODE_NO_LINE_BREAK, XML_NODE_BEFORE, XML_NODE_SPACE_SLASH,
                                XML_NODE_CDATA_VALUE, XML_NODE_BEFORE | XML_NODE_NO_LINE_BREAK, XML_NODE_CONTENT};
     const int nodeKinds[] = {XML_TYPE_TEXT, XML_TYPE_COMMENT, XML_TYPE_PI, XML_TYPE_CDATA, XML_TYPE_ELEMENT, XML_TYPE_LONE_END_TAG};
+    // Markup for inner markup and sub-documents: never an end tag or an
+    // unended start tag of a name the document may hold (those pair with
+    // other tags once inserted), and some that leave a construct open.
+    const wchar_t* markups[] = {L"<b/>", L"<a>t</a><b/>", L"x<item k='1'/>y", L"hello", L"<b><c/></b>",
+                                L"<b/></zz>", L"<u>t", L"", L"<!-- open", L"<b a='x", L"a<", L"<![CDATA[x]]><a/>"};
+    const int markupCount = int(sizeof(markups) / sizeof(markups[0]));
     std::mt19937 random(20261227);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
 
@@ -87,7 +50,7 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
             const wchar_t* name = names[pick(3)];
             const wchar_t* value = values[pick(valueCount)];
             const int flags = flagChoices[pick(7)];
-            const int op = pick(15);
+            const int op = pick(17);
             // What the failure messages show: the step, the text and position before it.
             const std::string where = "op " + std::to_string(op) + " flags " + std::to_string(flags) + " run " +
                                       std::to_string(run) + " step " + std::to_string(step) + " position " +
@@ -128,6 +91,24 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
                 case 11: edited = doc.RemoveElement(); break;
                 case 12: edited = doc.RemoveChildElement(); break;
                 case 13: edited = doc.RemoveNode(); break;
+                case 15:
+                case 16: {
+                    // Refused calls leave the text; the others insert even
+                    // ill-formed markup, so the text tells which happened.
+                    const wchar_t* markup = markups[pick(markupCount)];
+                    if ((wcsstr(markup, L"<u>") && before.find(L"<u") != std::wstring::npos) ||
+                        (wcsstr(markup, L"</zz>") && before.find(L"<zz") != std::wstring::npos))
+                        break;
+                    if (op == 15)
+                        doc.SetInnerMarkup(markup);
+                    else
+                        doc.AddSubDocument(markup, flags | (pick(2) ? XML_NODE_CHILD : 0));
+                    edited = doc.GetDocumentText() != before;
+                    if (!edited)
+                        break;
+                    depthsAsParsed = depthsAsParsed || HasUnendedElement(doc);
+                    break;
+                }
                 case 14: {
                     // A new parse of the text with one stray unit in it.
                     std::wstring text = before;

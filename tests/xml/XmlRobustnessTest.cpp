@@ -2,6 +2,7 @@
 // its records must always agree with the text.
 #include "XmlDocument.h"
 #include "XmlTestSupport.h"
+#include "XmlParser.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +120,35 @@ TEST(XmlRobustness, HostileInputsFinishQuickly) {
     }
 }
 
+// The one-pass attribute search answers as the general scan does wherever it
+// answers at all.
+TEST(XmlRobustness, PlainAttributeSearchAgreesWithTheGeneralScan) {
+    const wchar_t* names[] = {L"id", L"name", L"x", L"y", L"a", L"type", L"default", L"n", L"r", L"i"};
+    Random rng(4711);
+    int decided = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const std::wstring text = Mutate(kSeeds[rng.Below(3)], rng);
+        CXmlDocument doc(text);
+        for (int e = 1; e < doc.m_nextFreeIndex; ++e) {
+            const XmlElementRecord& r = doc.Record(e);
+            for (const wchar_t* name : names) {
+                XmlTokenCursor plain(doc.GetDocumentText(), doc.m_docFlags, nullptr), general = plain;
+                plain.nextIndex = general.nextIndex = r.start + 1;
+                plain.attrScanEnd = general.attrScanEnd = r.start + r.StartTagLength();
+                const int answer = plain.FindPlainAttribute(name);
+                if (answer < 0) {
+                    ASSERT_EQ(r.start + 1, plain.nextIndex) << "an undecided search moved the cursor";
+                    continue;
+                }
+                ++decided;
+                const bool found = general.FindAttribute(name, 0, nullptr);
+                ASSERT_EQ(found, answer == 1) << testing::PrintToString(text) << " record " << e;
+                if (found) {
+                    ASSERT_EQ(general.TokenText(), plain.TokenText()) << testing::PrintToString(text);
+                }
+            }
+        }
+    }
+    EXPECT_GT(decided, 10000);
+}
 }  // namespace

@@ -61,3 +61,42 @@ std::string CheckRecordsConsistent(const CXmlDocument& doc) {
         if (!seen[i] && doc.Record(i).flags != XML_REC_RELEASED) return Fault("record not linked", i);
     return "";
 }
+
+bool HasUnendedElement(const CXmlDocument& doc) {
+    for (int i = 1; i < doc.m_nextFreeIndex; ++i)
+        if (doc.Record(i).flags & XML_REC_NO_END_TAG) return true;
+    return false;
+}
+
+std::string CompareWithFreshParse(const CXmlDocument& edited, bool compareDepths) {
+    std::string fault = CheckRecordsConsistent(edited);
+    if (!fault.empty())
+        return fault;
+    CXmlDocument fresh(edited.GetDocumentText());
+    int a = edited.Record(0).firstChild, b = fresh.Record(0).firstChild;
+    while (a != 0 || b != 0) {
+        if (a == 0 || b == 0)
+            return "element count differs";
+        const XmlElementRecord& x = edited.Record(a);
+        const XmlElementRecord& y = fresh.Record(b);
+        if (x.start != y.start || x.length != y.length || x.StartTagLength() != y.StartTagLength() ||
+            x.EndTagLength() != y.EndTagLength() || (compareDepths && x.Depth() != y.Depth()))
+            return "record " + std::to_string(a) + " differs from the fresh parse";
+        if (x.firstChild != 0 || y.firstChild != 0) {
+            a = x.firstChild;
+            b = y.firstChild;
+            continue;
+        }
+        while (a != 0 && b != 0 && edited.Record(a).nextSibling == 0 && fresh.Record(b).nextSibling == 0) {
+            a = edited.Record(a).parent;
+            b = fresh.Record(b).parent;
+        }
+        if (a != 0 || b != 0) {
+            if (a == 0 || b == 0)
+                return "tree shape differs";
+            a = edited.Record(a).nextSibling;
+            b = fresh.Record(b).nextSibling;
+        }
+    }
+    return "";
+}

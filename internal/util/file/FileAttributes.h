@@ -1,5 +1,5 @@
 #pragma once
-// Attributes and simple operations on single files. Part of FileHelper.h.
+// Attributes and simple operations on single files. Included by FileHelper.h.
 // The Status64 results are 0 or FILE_STATUS_FAILED unless said otherwise.
 
 // 0 when anything (file or folder) matches the path or pattern.

@@ -1,5 +1,5 @@
 #pragma once
-// Copying that never leaves a target half written, and block compare. Part of
+// Copying that never leaves a target half written, and block compare. Included by
 // FileHelper.h.
 
 // Stages of ERR_FILE_COPY_FAILED from Safe_Copy_File, in the high half.

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include "Status64.h"
-
 // The failure value of the simple file functions: all 64 bits set.
 constexpr Status64 FILE_STATUS_FAILED = ~0ULL;
 

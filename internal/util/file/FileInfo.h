@@ -1,5 +1,5 @@
 #pragma once
-// Information about single files and reads and writes at an offset. Part of
+// Information about single files and reads and writes at an offset. Included by
 // FileHelper.h.
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Files read and written without the system's cache. Such files take whole
 // blocks only, at block-aligned positions from block-aligned memory, so a
-// context per open file gathers writes and reads ahead. Part of FileHelper.h.
+// context per open file gathers writes and reads ahead. Included by FileHelper.h.
 
 // Per-file record of the unbuffered functions, owned by the caller beside the
 // file handle (INVALID_HANDLE_VALUE when closed).

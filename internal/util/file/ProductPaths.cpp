@@ -22,22 +22,24 @@ const wchar_t kDefaultClientStrategyId[] = L"86108274-39398501-00000000-10000000
 
 // Which uninstaller the product installed: the service key answers first; a
 // type found only under CurrentVersion is copied into the service key.
-DWORD ReadUninstallType()
+DWORD ReadUninstallType(bool& copied)
 {
     DWORD type = UNINSTALL_TYPE_EXE;
     if (Reg_DWORD_Get(HKEY_LOCAL_MACHINE, kServiceKey, L"UninstallType", &type)) return type;
     if (Reg_DWORD_Get(HKEY_LOCAL_MACHINE, kCurrentVersion, L"UninstallType", &type)) {
+        copied = true;
         Reg_DWORD_Set(HKEY_LOCAL_MACHINE, kServiceKey, L"UninstallType", type);
         return type;
     }
     return UNINSTALL_TYPE_EXE; // a failed read may have written into `type`
 }
 
-bool ReadUninstallerPath(DWORD type, std::wstring& path)
+bool ReadUninstallerPath(DWORD type, std::wstring& path, bool& copied)
 {
     if (type == UNINSTALL_TYPE_EXE) {
         if (Reg_String_Get(HKEY_LOCAL_MACHINE, kServiceKey, L"UninstallExe", path)) return true;
         if (Reg_String_Get(HKEY_LOCAL_MACHINE, kCurrentVersion, L"UninstallExe", path)) {
+            copied = true;
             Reg_String_Set(HKEY_LOCAL_MACHINE, kServiceKey, L"UninstallExe", path.c_str());
             return true;
         }
@@ -61,13 +63,18 @@ std::wstring Path_GetFallbackUninstaller(const std::wstring& moduleDir)
     return path + L"uninstall.exe";
 }
 
-std::wstring Path_GetInstallDir()
+std::wstring Path_FindInstallDir(bool* copied)
 {
+    bool wrote = false;
     std::wstring uninstaller;
-    if (!ReadUninstallerPath(ReadUninstallType(), uninstaller))
+    const DWORD type = ReadUninstallType(wrote);
+    if (!ReadUninstallerPath(type, uninstaller, wrote))
         uninstaller = Path_GetFallbackUninstaller(Path_GetModuleDir(nullptr));
+    if (copied) *copied = wrote;
     return Path_GetParentDir(uninstaller.c_str());
 }
+
+std::wstring Path_GetInstallDir() { return Path_FindInstallDir(nullptr); }
 
 std::wstring Path_GetInstallX86Dir() { return Path_GetInstallDir() + L"x86\\"; }
 

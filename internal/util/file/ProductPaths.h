@@ -8,6 +8,9 @@
 // into the product's service key when that lacks them. Without registry
 // values: the parent folder of the host executable's folder.
 std::wstring Path_GetInstallDir();
+// The same; `copied` (may be null) tells whether this call tried to copy a
+// value into the service key, which a later call may have to try again.
+std::wstring Path_FindInstallDir(bool* copied);
 // The uninstaller path assumed without registry values: the parent of
 // `moduleDir` (a folder ending in a backslash) followed by "uninstall.exe".
 std::wstring Path_GetFallbackUninstaller(const std::wstring& moduleDir);

@@ -51,6 +51,17 @@ void Log_MemoryMessage(const wchar_t* format, ...);
 void Log_FlushMemory();
 int Log_CreateDirectory(const wchar_t* path);
 
+// Rotation. The backup number to use for a log's base name (read from the
+// settings file's "BACKUP_FILE_INDEX"), and its advance, stored there too.
+unsigned Log_GetBackupIndex(std::wstring baseName);
+void Log_SaveBackupIndex(std::wstring baseName);
+// The archiving thread of one rotation; its parameter is the request copy it
+// owns. It holds a reference on the module until it ends.
+unsigned long __stdcall Log_ArchiveThread(void* request);
+// Called by the module's DllMain on process detach: no archiving thread
+// starts after it.
+void Log_ModuleDetaching();
+
 // Carries no data; the log is used through the free functions above.
 class CLog {
 public:

@@ -1,8 +1,8 @@
 #include "log/LogInit.h"
 
 #include "file/FileHelper.h"
-#include "file/ProductPaths.h"
 #include "log/LogHelper.h"
+#include "log/LogSetupReuse.h"
 #include "log/LogState.h"
 #include "string/WstringHelper.h"
 
@@ -34,22 +34,38 @@ bool Log_ProductLogPaths(const std::wstring& installDir, std::wstring& settingsF
 
 void Log_Init(const wchar_t* path)
 {
-    // Finding the install folder writes log lines itself: done before the lock.
+    // The registry and the files are read outside the log lock: finding the
+    // install folder writes log lines itself, and writers must not wait on it.
     std::wstring settingsFile, x86Folder;
-    const bool haveFolder = Log_ProductLogPaths(Path_GetInstallDir(), settingsFile, x86Folder);
+    const bool haveFolder = Log_ProductLogPaths(Log_ReusedInstallDir(), settingsFile, x86Folder);
     const std::wstring tempFolder = Path_GetTempDir();
+
+    std::wstring logPath;
+    int createFile = 0;
+    {
+        LogLockGuard guard;
+        LogSettings& s = Log_Settings();
+        if (haveFolder) {
+            s.settingsFilePath = settingsFile;
+            s.x86Folder = x86Folder;
+        }
+        settingsFile = s.settingsFilePath;
+        s.tempFolder = tempFolder;
+        logPath = path ? path : s.logPath.c_str();
+        if (s.perProcessFile) logPath = PerProcessLogPath(s.processName);
+        logPath = Log_FitText(logPath.c_str());
+        createFile = s.createFile;
+    }
+
+    // The settings file's limits win over the setters'; nothing is read while its path is empty.
+    const LogFileLimits limits = settingsFile.empty() ? LogFileLimits() : Log_ReusedFileLimits(settingsFile);
+    const int found = createFile ? 1 : Log_FindLogDriveReusing(logPath);
 
     LogLockGuard guard;
     LogSettings& s = Log_Settings();
-    if (haveFolder) {
-        s.settingsFilePath = settingsFile;
-        s.x86Folder = x86Folder;
-    }
-    s.tempFolder = tempFolder;
-    Log_ReadSettings();
-    std::wstring logPath = path ? path : s.logPath.c_str();
-    if (s.perProcessFile) logPath = PerProcessLogPath(s.processName);
+    if (limits.maxSizeMb != 0) s.maxFileSizeMb = limits.maxSizeMb;
+    if (limits.backupCount != 0) s.maxBackupCount = limits.backupCount;
     s.lastSearchTime = Log_Hooks().tickCount();
-    s.logPath = Log_FitText(logPath.c_str());
-    s.filePresent = s.createFile ? 1 : Log_FindLogDrive();
+    s.logPath = logPath;
+    s.filePresent = s.createFile ? 1 : found;
 }

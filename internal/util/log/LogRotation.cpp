@@ -1,8 +1,169 @@
+#include "log/LogArchive.h"
+#include "log/LogHelper.h"
 #include "log/LogState.h"
+
+#include "file/FileHelper.h"
+#include "file/ProductPaths.h"
+#include "string/WstringHelper.h"
 
 #include <share.h>
 
-// Where the writer hands on a file that reached the size limit. Moving it to a
-// numbered backup and archiving it is not built yet: the same file is reopened
-// for appending and keeps growing.
-FILE* Log_RotateFile(const wchar_t* path) { return _wfsopen(path, L"ab", _SH_DENYNO); }
+namespace {
+
+const wchar_t kIndexSection[] = L"BACKUP_FILE_INDEX";
+// How long a rotation waits for another process's rotation of the same file.
+const DWORD kRotationWaitMs = 5000;
+
+// Processes that append to one log rotate it one at a time. Owned from the
+// re-measuring of the size through the reopen.
+class RotationMutex {
+public:
+    explicit RotationMutex(const wchar_t* path)
+    {
+        m_handle = CreateMutexW(nullptr, FALSE, Log_RotationMutexName(path).c_str());
+        if (!m_handle) return; // not to be had: rotate unguarded, as a single process would
+        const DWORD waited = WaitForSingleObject(m_handle, kRotationWaitMs);
+        m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    ~RotationMutex()
+    {
+        if (m_owned) ReleaseMutex(m_handle);
+        if (m_handle) CloseHandle(m_handle);
+    }
+    RotationMutex(const RotationMutex&) = delete;
+    RotationMutex& operator=(const RotationMutex&) = delete;
+    // False when another process kept the file's rotation too long.
+    bool MayRotate() const { return !m_handle || m_owned; }
+
+private:
+    HANDLE m_handle = nullptr;
+    bool m_owned = false;
+};
+
+// Another process may have rotated the file since the writer measured it.
+bool StillFull(const wchar_t* path, unsigned limitMb)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
+    const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return size != 0 && size / 1048576 >= limitMb;
+}
+
+// A failed temp folder lookup gives a lone backslash: no temp folder either.
+void DefaultTempFolder(LogSettings& s)
+{
+    if (s.tempFolder.empty() || s.tempFolder == L"\\")
+        s.tempFolder = Wstring_Format(L"%stemp\\", Path_GetWindowsDir().c_str());
+}
+
+struct MoveResult {
+    BOOL moved = FALSE;
+    DWORD error = 0;
+};
+
+MoveResult MoveToBackup(const wchar_t* path, const std::wstring& backupBase, const std::wstring& backupFile,
+                        LogSettings& s)
+{
+    MoveResult result;
+    s.archiveAltFolder.clear();
+    if (Log_ArchiveBusy(backupBase)) {
+        // Replacing it would pull the text from under its archiver: retried by a later line.
+        result.error = ERROR_BUSY;
+        return result;
+    }
+    const std::wstring target = s.x86Folder + backupFile;
+    result.moved = MoveFileExW(path, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    result.error = result.moved ? 0 : GetLastError();
+    if (result.moved || result.error != ERROR_ACCESS_DENIED) return result;
+
+    const std::wstring fallback = Wstring_Format(L"%c:\\%s", path[0], backupFile.c_str());
+    result.moved = MoveFileExW(path, fallback.c_str(), MOVEFILE_REPLACE_EXISTING);
+    result.error = GetLastError();
+    Log_ReportTrouble(L"mov Ret:%d;errNo:%d;file_old:%s;file_new:%s", result.moved, result.error, path,
+                      fallback.c_str());
+    s.archiveAltFolder = Wstring_Format(L"%c:\\", path[0]);
+    return result;
+}
+
+void Rotate(const wchar_t* path, LogSettings& s)
+{
+    DefaultTempFolder(s);
+    const std::wstring baseName = Path_GetBaseName(path);
+    const unsigned number = Log_GetBackupIndex(baseName);
+    const std::wstring backupBase = Wstring_Format(L"%s_%05d", baseName.c_str(), number);
+    const std::wstring backupFile = backupBase + L".txt";
+
+    if (s.x86Folder.empty()) {
+        Log_ReportTrouble(L"rar path is null!");
+    } else {
+        const MoveResult move = MoveToBackup(path, backupBase, backupFile, s);
+        if (move.moved) {
+            s.archiveName = backupBase;
+            LogArchiveJob job;
+            job.name = s.archiveName;
+            job.altFolder = s.archiveAltFolder;
+            job.x86Folder = s.x86Folder;
+            job.tempFolder = s.tempFolder;
+            if (!Log_StartArchiving(job))
+                Log_ReportTrouble(L"archive thread errNo:%d;rar:%s", GetLastError(), backupBase.c_str());
+        } else {
+            ++s.failedMoves;
+            if (s.failedMoves % 1000 == 1)
+                Log_ReportTrouble(L"[%d]Ret:%d;errNo:%d;file_old:%s;file_new:%s", s.failedMoves, move.moved,
+                                  move.error, path, backupFile.c_str());
+        }
+    }
+    Log_SaveBackupIndex(baseName);
+}
+
+} // namespace
+
+std::wstring Log_RotationMutexName(const std::wstring& path)
+{
+    // Paths differ only in case on this system; the name may not hold backslashes.
+    std::wstring upper = path;
+    if (!upper.empty()) CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+    unsigned long long hash = 1469598103934665603ull; // FNV-1a
+    for (wchar_t c : upper) {
+        hash ^= static_cast<unsigned short>(c);
+        hash *= 1099511628211ull;
+    }
+    return Wstring_Format(L"Global\\LvLogRotation_%016I64X", hash);
+}
+
+unsigned Log_GetBackupIndex(std::wstring baseName)
+{
+    LogLockGuard guard;
+    LogSettings& s = Log_Settings();
+    if (!baseName.empty() && !s.settingsFilePath.empty()) {
+        const UINT stored = GetPrivateProfileIntW(kIndexSection, baseName.c_str(), 0, s.settingsFilePath.c_str());
+        if (stored != 0) s.backupNumber = stored;
+    }
+    if (s.backupNumber >= s.maxBackupCount) s.backupNumber = 0;
+    return s.backupNumber;
+}
+
+void Log_SaveBackupIndex(std::wstring baseName)
+{
+    LogLockGuard guard;
+    LogSettings& s = Log_Settings();
+    ++s.backupNumber;
+    if (s.settingsFilePath.empty() || baseName.empty()) return;
+    const std::wstring number = Wstring_Format(L"%d", s.backupNumber);
+    const BOOL written =
+        WritePrivateProfileStringW(kIndexSection, baseName.c_str(), number.c_str(), s.settingsFilePath.c_str());
+    if (!written)
+        Log_ReportTrouble(L"set index error!![Ret:%d;index:%d;name:%s]", written, s.backupNumber, baseName.c_str());
+}
+
+FILE* Log_RotateFile(const wchar_t* path)
+{
+    LogSettings& s = Log_Settings();
+    RotationMutex mutex(path);
+    try {
+        if (mutex.MayRotate() && StillFull(path, s.maxFileSizeMb)) Rotate(path, s);
+    } catch (...) {
+        // Out of memory mid-way: the file stays and is reopened below.
+    }
+    return _wfsopen(path, L"ab", _SH_DENYNO);
+}

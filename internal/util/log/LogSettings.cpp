@@ -1,4 +1,5 @@
 #include "log/LogHelper.h"
+#include "log/LogSetupReuse.h"
 #include "log/LogState.h"
 
 #include "file/ProductPaths.h"
@@ -60,6 +61,7 @@ std::wstring Log_FitText(const wchar_t* text)
 
 void Log_SetSystemHooks(const LogSystemHooks* hooks)
 {
+    Log_ForgetSetup(); // what was found came from the old hooks
     LogLockGuard guard;
     CurrentHooks() = hooks ? *hooks : kSystemHooks;
 }

@@ -31,6 +31,11 @@ struct LogSettings {
     DWORD lastSearchTime = 0;
     int valueCount = -1;
     int values[10] = {};
+    // The rotation's request: backup base name and, after a refused move into
+    // the x86 folder, the drive root that took the backup instead.
+    std::wstring archiveName;
+    std::wstring archiveAltFolder;
+    unsigned failedMoves = 0; // moves into a backup that failed, never reset
 };
 
 LogSettings& Log_Settings();
@@ -72,4 +77,10 @@ std::wstring& Log_MemoryText();
 
 // The hand-over of a file that reached the size limit: the rotation takes the
 // closed file's path and gives back that path opened for appending.
+// Runs under the log lock.
 FILE* Log_RotateFile(const wchar_t* path);
+
+// The named mutex that guards rotating `path` between processes.
+std::wstring Log_RotationMutexName(const std::wstring& path);
+// Archiving threads started and not yet ended, in this process.
+unsigned Log_ArchiveThreadsRunning();

@@ -55,7 +55,7 @@ TEST(FileReadOnly, GetAndSet)
     EXPECT_EQ(0, readOnly);
     for (int pass = 0; pass < 2; ++pass) { // the second pass finds the bit already set
         EXPECT_EQ(0u, File_SetReadOnly(path.c_str(), 1));
-        EXPECT_EQ(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, Protecting(path));
+        EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), Protecting(path));
     }
     EXPECT_EQ(0u, File_GetReadOnly(path.c_str(), &readOnly));
     EXPECT_EQ(1, readOnly);

@@ -1,8 +1,10 @@
 #include "LogFixture.h"
 
+#include "log/LogSetupReuse.h"
 #include "string/WstringHelper.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace logtest {
 
@@ -19,12 +21,19 @@ UINT FakeDriveType(const wchar_t* root)
     return g_fixedDrives.find(root[0]) != std::wstring::npos ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
 }
 void FakeLocalTime(SYSTEMTIME* out) { *out = g_time; }
-void FakeDebugOutput(const wchar_t* text) { g_debugOutput.push_back(text); }
+// Archiving threads report too, while the writer may.
+void FakeDebugOutput(const wchar_t* text)
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    g_debugOutput.push_back(text);
+}
 
 const LogSystemHooks kFakeHooks = {FakeTick, FakeDriveType, FakeLocalTime, FakeDebugOutput};
 
 void ResetSettings()
 {
+    Log_ForgetSetup();
     LogLockGuard guard;
     Log_Settings() = LogSettings();
 }

@@ -2,6 +2,8 @@
 
 #include "LogFixture.h"
 #include "ScratchRegistry.h"
+#include "file/FileHelper.h"
+#include "file/ProductPaths.h"
 #include "registry/RegHelper.h"
 #include "string/WstringHelper.h"
 
@@ -14,6 +16,7 @@ namespace {
 using namespace logtest;
 
 const std::wstring kService = L"SYSTEM\\CurrentControlSet\\Services\\Tallomere";
+const std::wstring kCurrentVersion = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 TEST(LogProductPaths, FromTheInstallFolder)
 {
@@ -114,6 +117,7 @@ TEST_F(LogInitTest, FindsTheDriveThatHoldsTheLog)
     WriteBytes(L"C:\\lvlog_drive_y" + path.substr(2), "");
     Remember(L"C:\\lvlog_drive_y" + path.substr(2));
     g_fixedDrives = L"CYZ";
+    g_tick += 1001; // the set of fixed drives is looked at again after a second
     Log_Init(path.c_str());
     EXPECT_EQ(1, Log_Settings().filePresent);
     EXPECT_EQ(onY, Log_GetFilePath());
@@ -187,6 +191,119 @@ TEST_F(LogInitTest, RegistryWritesAndListReadsAreLogged)
         EXPECT_NE(std::string::npos, line.find(" RegHelper ")) << line;
         EXPECT_EQ(line.size() - strlen(expected[i]), line.rfind(expected[i])) << line;
     }
+}
+
+// The set-up reuses what the last call found; a change of any input between
+// two calls is still seen by the next one.
+class LogInitChangeTest : public LogInitTest {
+protected:
+    void SetUp() override
+    {
+        LogInitTest::SetUp();
+        // Every key the install folder is read from exists, so it can be watched.
+        ScratchMachineKey::PutString(kCurrentVersion, L"ProgramFilesDir", L"C:\\Program Files");
+        g_fixedDrives = L"CY";
+        m_path = UseLogFile(L"change");
+        WriteBytes(m_path, "");
+    }
+    void Init()
+    {
+        Log_SetMaxFileSize(20);
+        Log_SetMaxBackupCount(10);
+        Log_Init(m_path.c_str());
+    }
+    static void ExpectLimits(unsigned size, unsigned count, const char* when)
+    {
+        LogLockGuard guard;
+        EXPECT_EQ(size, Log_Settings().maxFileSizeMb) << when;
+        EXPECT_EQ(count, Log_Settings().maxBackupCount) << when;
+    }
+    std::wstring m_path;
+};
+
+TEST_F(LogInitChangeTest, LogIniEdits)
+{
+    WriteBytes(SettingsFile(), "[CONFIG]\r\nCURRENT_LOG_MAXSIZE=5000\r\nBACKUP_LOG_MAXNUM=77\r\n");
+    Init();
+    ExpectLimits(5000, 77, "first call");
+    Init();
+    ExpectLimits(5000, 77, "nothing changed");
+    // Same size, other numbers, written right after the last read.
+    WriteBytes(SettingsFile(), "[CONFIG]\r\nCURRENT_LOG_MAXSIZE=6000\r\nBACKUP_LOG_MAXNUM=88\r\n");
+    Init();
+    ExpectLimits(6000, 88, "same size");
+    WriteBytes(SettingsFile(), "[CONFIG]\r\nBACKUP_LOG_MAXNUM=9\r\n");
+    Init();
+    ExpectLimits(20, 9, "size key removed");
+    DeleteFileW(SettingsFile().c_str());
+    Init();
+    ExpectLimits(20, 10, "file removed");
+}
+
+TEST_F(LogInitChangeTest, InstallFolderChangedOrRemoved)
+{
+    Init();
+    EXPECT_EQ(SettingsFile(), Log_Settings().settingsFilePath);
+
+    const std::wstring other = m_product + L"other\\";
+    CreateDirectoryW(other.c_str(), nullptr);
+    CreateDirectoryW((other + L"config").c_str(), nullptr);
+    WriteBytes(other + L"config\\log.ini", "[CONFIG]\r\nCURRENT_LOG_MAXSIZE=300\r\nBACKUP_LOG_MAXNUM=3\r\n");
+    ScratchMachineKey::PutString(kService, L"UninstallExe", other + L"uninstall.exe");
+    Init();
+    EXPECT_EQ(other + L"config\\log.ini", Log_Settings().settingsFilePath);
+    EXPECT_EQ(other + L"x86\\", Log_Settings().x86Folder);
+    ExpectLimits(300, 3, "other product");
+
+    // No values at all: the folder above the test program's, as a fresh look-up finds it.
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_LOCAL_MACHINE, kService.c_str()));
+    std::wstring settings, x86;
+    ASSERT_TRUE(Log_ProductLogPaths(Path_GetInstallDir(), settings, x86));
+    Init();
+    EXPECT_EQ(settings, Log_Settings().settingsFilePath);
+    EXPECT_EQ(x86, Log_Settings().x86Folder);
+    ExpectLimits(20, 10, "fallback folder");
+
+    DeleteFileW((other + L"config\\log.ini").c_str());
+    RemoveDirectoryW((other + L"config").c_str());
+    RemoveDirectoryW(other.c_str());
+}
+
+TEST_F(LogInitChangeTest, ValuesCopiedToTheServiceKeyAreLoggedOnce)
+{
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_LOCAL_MACHINE, kService.c_str()));
+    ScratchMachineKey::PutDword(kCurrentVersion, L"UninstallType", 2);
+    ScratchMachineKey::PutString(kCurrentVersion, L"UninstallExe", m_product + L"uninstall.exe");
+    FindLog();
+    Init();
+    Init();
+    EXPECT_EQ(SettingsFile(), Log_Settings().settingsFilePath);
+    size_t writes = 0;
+    for (const std::string& line : SplitLines(ReadBytes(m_path)))
+        if (line.find("RegOpt_RegSetValueString],lpValueName = UninstallExe") != std::string::npos) ++writes;
+    EXPECT_EQ(1u, writes) << "the second call finds the copy in the service key";
+}
+
+TEST_F(LogInitChangeTest, LogFileRemovedOrMadeOnAnotherDrive)
+{
+    Init();
+    EXPECT_EQ(1, Log_Settings().filePresent);
+    DeleteFileW(m_path.c_str());
+    Init();
+    EXPECT_EQ(0, Log_Settings().filePresent);
+    EXPECT_EQ(L'Y', Log_GetFilePath()[0]) << "the last fixed drive tried";
+
+    if (GetFileAttributesW(L"Y:\\") == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "drive Y: is mapped only under ctest";
+    const std::wstring backing = L"C:\\lvlog_drive_y" + m_path.substr(2);
+    WriteBytes(backing, "");
+    Remember(backing);
+    Init();
+    EXPECT_EQ(1, Log_Settings().filePresent);
+    EXPECT_EQ(L"Y:" + m_path.substr(2), Log_GetFilePath());
+    // Back on C: the first fixed drive wins again.
+    WriteBytes(m_path, "");
+    Init();
+    EXPECT_EQ(m_path, Log_GetFilePath());
 }
 
 } // namespace

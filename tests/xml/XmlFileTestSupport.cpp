@@ -1,0 +1,63 @@
+#include "XmlFileTestSupport.h"
+
+#include <windows.h>
+
+std::wstring XmlTestFolder(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring dir = std::wstring(temp) + name + L"\\";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((dir + L"*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((dir + found.cFileName).c_str());
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    return dir;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    if (!bytes.empty())
+        WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
+std::string ReadBytes(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string bytes(GetFileSize(h, nullptr), '\0');
+    DWORD read = 0;
+    if (!bytes.empty())
+        ReadFile(h, &bytes[0], DWORD(bytes.size()), &read, nullptr);
+    CloseHandle(h);
+    return bytes;
+}
+
+std::vector<std::wstring> EventNames(const std::wstring& report) {
+    std::vector<std::wstring> names;
+    CXmlDocument events(report);
+    while (events.FindNextElement(L""))
+        names.push_back(events.GetNodeName());
+    return names;
+}
+
+std::wstring EventAttribute(const std::wstring& report, const wchar_t* event, const wchar_t* attribute) {
+    CXmlDocument events(report);
+    if (!events.FindNextElement(event))
+        return L"<none>";
+    std::wstring value;
+    for (int i = 0; events.GetAttributeAt(i, nullptr, nullptr); ++i) {
+        std::wstring name;
+        events.GetAttributeAt(i, &name, &value);
+        if (name == attribute)
+            return value;
+    }
+    return L"<none>";
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Files and report events for the XML file tests.
+#include <string>
+#include <vector>
+
+#include "XmlDocument.h"
+
+// A fresh folder under the temp folder, emptied first; ends in a backslash.
+std::wstring XmlTestFolder(const wchar_t* name);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+// The file's bytes; "<missing>" when it cannot be read.
+std::string ReadBytes(const std::wstring& path);
+// Names of the report's events, in order.
+std::vector<std::wstring> EventNames(const std::wstring& report);
+// An attribute of the first event of that name, or "<none>".
+std::wstring EventAttribute(const std::wstring& report, const wchar_t* event, const wchar_t* attribute);
