@@ -31,7 +31,5 @@ std::wstring Path_GetEncFileName(const wchar_t* path);
 #include "file/FileInfo.h"
 #include "file/FileNoBuffer.h"
 #include "file/FileCopy.h"
-#include "file/FileNames.h"
 #include "file/FileTree.h"
 #include "file/FileChecks.h"
-#include "file/PeculiarFileInfo.h"

@@ -1,6 +1,7 @@
-#include "file/FileInternal.h"
+#include "file/FileNames.h"
 
 #include "file/FileHooks.h"
+#include "file/FileInternal.h"
 #include "string/WstringHelper.h"
 
 #include <io.h>

@@ -1,6 +1,7 @@
 #pragma once
 // Free names, data files named by the time, file lists, file times and the
-// list of fixed-size records. Part of FileHelper.h.
+// list of fixed-size records. Not part of FileHelper.h, which host programs
+// include beside the public header's own ByteBuffer.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
-#include "file/FileHelper.h"
+#include "file/PeculiarFileInfo.h"
 
+#include "file/FileHelper.h"
 #include "string/WstringHelper.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 // Folder and document records kept in "ClientPeculiarFileInfo.ini" beside the
 // host executable, one section per record, and the two profile-string calls
-// they go through. Part of FileHelper.h.
+// they go through. Not part of FileHelper.h (see FileNames.h).
 #include <cstdint>
 #include <string>
 

@@ -1,4 +1,5 @@
 #include "file/FileHelper.h"
+#include "file/FileNames.h"
 #include "FileHookScope.h"
 #include "ScratchFolder.h"
 

@@ -1,4 +1,5 @@
 #include "file/FileHelper.h"
+#include "file/PeculiarFileInfo.h"
 
 #include <gtest/gtest.h>
 
