@@ -31,3 +31,5 @@ std::wstring Path_GetEncFileName(const wchar_t* path);
 #include "file/FileInfo.h"
 #include "file/FileNoBuffer.h"
 #include "file/FileCopy.h"
+#include "file/FileTree.h"
+#include "file/FileChecks.h"

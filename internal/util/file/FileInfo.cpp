@@ -40,7 +40,8 @@ void WalkLevel(const std::wstring& search, const std::wstring& lastComponent, in
         const DWORD attributes = GetFileAttributesW(entry.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) continue;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (recurse && !IsDotEntry(found.cFileName))
+            // A link or junction may lead back up the tree: never entered.
+            if (recurse && !IsDotEntry(found.cFileName) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
                 WalkLevel(entry + L"\\" + lastComponent, lastComponent, recurse, callback, user);
             continue;
         }

@@ -1,0 +1,258 @@
+#include "file/FileHelper.h"
+#include "file/PeculiarFileInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The store lives beside the host executable: these tests run in the copy of
+// file_tests that the file_ini_tests ctest entry starts from C:, never beside
+// the build.
+class PeculiarFileInfo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::wstring dir = Path_GetModuleDir(nullptr);
+        if (dir.size() < 2 || (dir[0] != L'C' && dir[0] != L'c') || dir[1] != L':')
+            GTEST_SKIP() << "runs from its copy under C: (ctest entry file_ini_tests)";
+        m_file = dir + L"ClientPeculiarFileInfo.ini";
+        PeculiarFileInfo_DeleteFile();
+    }
+    void TearDown() override
+    {
+        if (!m_file.empty()) PeculiarFileInfo_DeleteFile();
+    }
+
+    std::wstring Value(const std::wstring& section, const wchar_t* key) const
+    {
+        wchar_t value[2048] = {};
+        GetPrivateProfileStringW(section.c_str(), key, L"<missing>", value, 2048, m_file.c_str());
+        return value;
+    }
+    std::vector<std::wstring> Sections() const
+    {
+        std::vector<wchar_t> names(1 << 16, L'\0');
+        const DWORD got = GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), m_file.c_str());
+        std::vector<std::wstring> list;
+        for (DWORD at = 0; at < got && names[at]; at += static_cast<DWORD>(list.back().size()) + 1)
+            list.emplace_back(&names[at]);
+        return list;
+    }
+
+    std::wstring m_file;
+};
+
+PECULIAR_FILE_INFO Blank(int32_t type, int32_t kind)
+{
+    PECULIAR_FILE_INFO record;
+    std::memset(&record, 0, sizeof record);
+    record.objectType = type;
+    record.kind = kind;
+    return record;
+}
+
+PECULIAR_FILE_INFO Folder(int32_t type, int32_t folderId, int32_t parent, int32_t root, int32_t kind,
+                          const std::wstring& name)
+{
+    PECULIAR_FILE_INFO record = Blank(type, kind);
+    record.folderId = folderId;
+    record.id = parent;
+    record.secondId = root;
+    wcsncpy(record.folderName, name.c_str(), 1022);
+    return record;
+}
+
+PECULIAR_FILE_INFO Document(int32_t type, int32_t id, int32_t last, int32_t kind, const std::wstring& name,
+                            const std::wstring& keywords)
+{
+    PECULIAR_FILE_INFO record = Blank(type, kind);
+    record.id = id;
+    record.secondId = last;
+    wcsncpy(record.documentName, name.c_str(), 126);
+    wcsncpy(record.keywords, keywords.c_str(), 510);
+    return record;
+}
+
+void Save(const std::vector<PECULIAR_FILE_INFO>& records)
+{
+    FileRecordList list;
+    for (const PECULIAR_FILE_INFO& record : records) list.Append(&record);
+    PeculiarFileInfo_Save(list);
+}
+
+// Loads with a first record of the kind and filter given; the records loaded.
+std::vector<PECULIAR_FILE_INFO> Load(int32_t kind, int32_t kindFilter)
+{
+    FileRecordList list;
+    PECULIAR_FILE_INFO first = Blank(0, kind);
+    first.kindFilter = kindFilter;
+    list.Append(&first);
+    PeculiarFileInfo_Load(list);
+    std::vector<PECULIAR_FILE_INFO> loaded;
+    for (int i = 1; i < list.count; ++i)
+        loaded.push_back(*reinterpret_cast<const PECULIAR_FILE_INFO*>(list.At(i)));
+    return loaded;
+}
+
+TEST_F(PeculiarFileInfo, SavedSectionsAndKeys)
+{
+    Save({Folder(5, 12, 7, 1, 3, L"Contracts"), Folder(288, 12, 7, 1, 3, L"Contracts"),
+          Document(279, 40, 41, 2, L"plan.doc", L"a;b"), Document(290, -7, 41, 2, L"memo", L""),
+          Folder(17, 1, 1, 1, 1, L"other type")});
+    EXPECT_EQ((std::vector<std::wstring>{L"FolderType_12_3", L"FolderType_Contracts_3", L"DocumentType_40_2",
+                                         L"DocumentType_memo_2"}),
+              Sections());
+    const struct {
+        std::wstring section;
+        const wchar_t* key;
+        std::wstring value;
+    } cases[] = {
+        {L"FolderType_12_3", L"ObjectType", L"5"},
+        {L"FolderType_12_3", L"FilderId", L"12"},
+        {L"FolderType_12_3", L"ParentFolderId", L"7"},
+        {L"FolderType_12_3", L"RootFolderId", L"1"},
+        {L"FolderType_12_3", L"FolderType", L"3"},
+        {L"FolderType_12_3", L"FolderName", L"Contracts"},
+        {L"FolderType_12_3", L"DocumentId", L"<missing>"},
+        {L"FolderType_Contracts_3", L"ObjectType", L"288"},
+        {L"DocumentType_40_2", L"ObjectType", L"279"},
+        {L"DocumentType_40_2", L"DocumentId", L"40"},
+        {L"DocumentType_40_2", L"LastDocumentVersionId", L"41"},
+        {L"DocumentType_40_2", L"DocumentType", L"2"},
+        {L"DocumentType_40_2", L"DocumentName", L"plan.doc"},
+        {L"DocumentType_40_2", L"keywords", L"a;b"},
+        {L"DocumentType_40_2", L"FilderId", L"<missing>"},
+        {L"DocumentType_memo_2", L"DocumentId", L"-7"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, Value(c.section, c.key)) << c.section << " " << c.key;
+
+    // Saving again overwrites; other keys of a section stay.
+    WritePrivateProfileStringW(L"FolderType_12_3", L"Extra", L"x", m_file.c_str());
+    Save({Folder(5, 12, 8, 1, 3, L"Renamed")});
+    EXPECT_EQ(4u, Sections().size());
+    EXPECT_EQ(L"8", Value(L"FolderType_12_3", L"ParentFolderId"));
+    EXPECT_EQ(L"Renamed", Value(L"FolderType_12_3", L"FolderName"));
+    EXPECT_EQ(L"x", Value(L"FolderType_12_3", L"Extra"));
+}
+
+TEST_F(PeculiarFileInfo, LoadByKindInTheFilesOrder)
+{
+    Save({Folder(5, 12, 7, 1, 3, L"Contracts"), Document(279, -40, 41, 2, L"plan.doc", L"a;b"),
+          Folder(288, 9, 0, 1, 2, L"Offers"), Document(290, 0, 5, 3, L"FolderType_x", L"k")});
+    WritePrivateProfileStringW(L"Settings", L"ObjectType", L"5", m_file.c_str());
+
+    const std::vector<PECULIAR_FILE_INFO> all = Load(99, 0);
+    ASSERT_EQ(4u, all.size());
+    EXPECT_EQ(5, all[0].objectType);
+    EXPECT_EQ(12, all[0].folderId);
+    EXPECT_EQ(7, all[0].id);
+    EXPECT_EQ(1, all[0].secondId);
+    EXPECT_EQ(3, all[0].kind);
+    EXPECT_STREQ(L"Contracts", all[0].folderName);
+    EXPECT_EQ(0, all[0].kindFilter);
+    EXPECT_EQ(279, all[1].objectType);
+    EXPECT_EQ(-40, all[1].id) << "a negative id comes back unchanged";
+    EXPECT_EQ(41, all[1].secondId);
+    EXPECT_STREQ(L"plan.doc", all[1].documentName);
+    EXPECT_STREQ(L"a;b", all[1].keywords);
+    EXPECT_EQ(0, all[1].folderId);
+    EXPECT_STREQ(L"", all[1].folderName);
+    EXPECT_STREQ(L"Offers", all[2].folderName);
+    // A document whose section name holds "FolderType" is read with the folder
+    // keys: its type, and no name or kind, for it has no such keys.
+    EXPECT_EQ(290, all[3].objectType);
+    EXPECT_EQ(0, all[3].id);
+    EXPECT_STREQ(L"", all[3].documentName);
+    EXPECT_EQ(0, all[3].kind);
+
+    const std::vector<PECULIAR_FILE_INFO> kindTwo = Load(2, 1);
+    ASSERT_EQ(2u, kindTwo.size());
+    EXPECT_STREQ(L"plan.doc", kindTwo[0].documentName);
+    EXPECT_STREQ(L"Offers", kindTwo[1].folderName);
+
+    // Sections deleted are not found again; the others stay.
+    FileRecordList gone;
+    const PECULIAR_FILE_INFO first = Folder(5, 12, 0, 0, 3, L""), second = Document(279, -40, 0, 2, L"", L"");
+    gone.Append(&first).Append(&second);
+    PeculiarFileInfo_DeleteSections(gone);
+    EXPECT_EQ((std::vector<std::wstring>{L"FolderType_Offers_2", L"DocumentType_FolderType_x_3", L"Settings"}),
+              Sections());
+    EXPECT_EQ(2u, Load(0, 0).size());
+}
+
+TEST_F(PeculiarFileInfo, NoFileAndEmptyList)
+{
+    EXPECT_TRUE(Load(0, 0).empty());
+    Save({Folder(5, 1, 1, 1, 1, L"x")});
+    FileRecordList empty;
+    PeculiarFileInfo_Load(empty); // nothing to compare with: left alone
+    EXPECT_EQ(0, empty.count);
+    PeculiarFileInfo_DeleteFile();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(m_file.c_str()));
+}
+
+TEST_F(PeculiarFileInfo, TextsStayWithinTheirFields)
+{
+    // Longer than the fields in the file: cut on load.
+    WritePrivateProfileStringW(L"DocumentType_long_1", L"DocumentName", std::wstring(300, L'n').c_str(), m_file.c_str());
+    WritePrivateProfileStringW(L"DocumentType_long_1", L"keywords", std::wstring(900, L'k').c_str(), m_file.c_str());
+    WritePrivateProfileStringW(L"FolderType_long_1", L"FolderName", std::wstring(1500, L'f').c_str(), m_file.c_str());
+    const std::vector<PECULIAR_FILE_INFO> loaded = Load(0, 0);
+    ASSERT_EQ(2u, loaded.size());
+    EXPECT_EQ(std::wstring(126, L'n'), loaded[0].documentName);
+    EXPECT_EQ(std::wstring(510, L'k'), loaded[0].keywords);
+    EXPECT_EQ(std::wstring(1022, L'f'), loaded[1].folderName);
+
+    // A caller's name that fills its field without an end is read within it.
+    PeculiarFileInfo_DeleteFile();
+    PECULIAR_FILE_INFO full = Document(290, 1, 1, 4, L"", L"");
+    std::fill(std::begin(full.documentName), std::end(full.documentName), L'd');
+    std::fill(std::begin(full.keywords), std::end(full.keywords), L'w');
+    Save({full});
+    const std::wstring section = L"DocumentType_" + std::wstring(126, L'd') + L"_4";
+    EXPECT_EQ((std::vector<std::wstring>{section}), Sections());
+    EXPECT_EQ(std::wstring(126, L'd'), Value(section, L"DocumentName"));
+    EXPECT_EQ(std::wstring(510, L'w'), Value(section, L"keywords"));
+}
+
+TEST_F(PeculiarFileInfo, NamesThatWouldMakeSectionsAreNotWritten)
+{
+    Save({Folder(288, 1, 1, 1, 1, L"a\r\n[Injected]\r\nObjectType=5"), Document(279, 2, 2, 2, L"doc", L"k\nx=1"),
+          Document(290, 3, 3, 3, L"b]c", L""), Folder(5, 4, 4, 4, 4, L"tab\tand]bracket"),
+          Folder(288, 5, 5, 5, 5, L"plain")});
+    // A "]" only matters in a section name: by id it is a plain value.
+    EXPECT_EQ((std::vector<std::wstring>{L"FolderType_4_4", L"FolderType_plain_5"}), Sections());
+    EXPECT_EQ(L"tab\tand]bracket", Value(L"FolderType_4_4", L"FolderName"));
+    EXPECT_EQ(2u, Load(0, 0).size());
+}
+
+TEST_F(PeculiarFileInfo, SectionNamesBeyondTheFirstBuffer)
+{
+    // Nine names of about 1,000 units do not fit 8,080 units at once.
+    std::vector<PECULIAR_FILE_INFO> records;
+    for (int i = 0; i < 9; ++i) records.push_back(Folder(288, i, 0, 0, 7, std::wstring(1000, L'a' + i)));
+    Save(records);
+    const std::vector<PECULIAR_FILE_INFO> loaded = Load(7, 1);
+    ASSERT_EQ(9u, loaded.size()) << "no record missing, no record made of a cut name";
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(i, loaded[i].folderId);
+        EXPECT_EQ(std::wstring(1000, L'a' + i), loaded[i].folderName);
+    }
+}
+
+TEST_F(PeculiarFileInfo, IniStrings)
+{
+    Ini_SetString(m_file.c_str(), L"S", L"key", L"value");
+    EXPECT_EQ(L"value", Ini_GetString(m_file.c_str(), L"S", L"key", L"default"));
+    EXPECT_EQ(L"default", Ini_GetString(m_file.c_str(), L"S", L"missing", L"default"));
+    EXPECT_EQ(L"", Ini_GetString(m_file.c_str(), L"S", L"missing", L""));
+    Ini_SetString(m_file.c_str(), L"S", L"long", std::wstring(2000, L'v').c_str());
+    EXPECT_EQ(std::wstring(1023, L'v'), Ini_GetString(m_file.c_str(), L"S", L"long", L""));
+}
+
+} // namespace
