@@ -218,6 +218,30 @@ TEST(ListScrollTest, DraggingTheSkinnedThumbMovesTheList)
     EXPECT_EQ(nullptr, ::GetCapture());
 }
 
+TEST(ListInputTest, HoverStaysOverEmptySpaceAndEndsWhenThePointerLeaves)
+{
+    CListHost host;
+    ASSERT_TRUE(host.Open(300, 200));
+    Fill(host, 2);
+    MovePointer(RowMiddle(host, 1));
+    ASSERT_TRUE(PumpTranslated([&] { return host.list.GetHoverPosition() == 1; }));
+    EXPECT_EQ(host.list.m_hWnd, ::GetCapture());
+    MovePointer(host.Screen(60, 170)); // under the rows: the hover stays
+    PumpTranslatedFor(50);
+    EXPECT_EQ(1, host.list.GetHoverPosition());
+
+    // Another window takes the capture, then the pointer goes straight to it:
+    // no move reaches the list, and still the hover ends.
+    CListHost other;
+    ASSERT_TRUE(other.Open(100, 100));
+    other.SetWindowPos(nullptr, 600, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MovePointer(host.Screen(60, 170));
+    ::SetCapture(other.m_hWnd);
+    MovePointer(other.Screen(50, 50));
+    EXPECT_TRUE(PumpTranslated([&] { return host.list.GetHoverPosition() == -1; }, 1500));
+    ::ReleaseCapture();
+}
+
 // ---- tooltip -----------------------------------------------------------------
 
 bool WaitForTip(CListHost& host, DWORD ms = 2000)
