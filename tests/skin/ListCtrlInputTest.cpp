@@ -334,4 +334,33 @@ TEST(ListToolTipTest, DisplayNoticeOnlyFromItsOwnTip)
     EXPECT_TRUE(info.sTooltip.IsEmpty());
 }
 
+TEST(ListToolTipTest, ScreenshotOfASkinnedListWithItsTip)
+{
+    CListHost host;
+    ASSERT_TRUE(host.Open(320, 200, true));
+    host.list.SetProgressBitmaps(SkinFile(L"listctrldisk\\full.bmp").c_str(), SkinFile(L"listctrldisk\\empty.bmp").c_str());
+    const int amounts[][2] = { { 10, 10 }, { 4, 0 }, { 8, 3 }, { 0, 0 }, { 100, 61 }, { 5, 1 } };
+    for (int i = 0; i < 6; ++i) {
+        LISTPROGRESS_ITEM row = MakeRow(i, amounts[i][0], amounts[i][1], (L"Backing up folder " + std::to_wstring(i)).c_str());
+        host.list.AddItem(&row);
+    }
+    host.list.SendMessage(WM_KEYDOWN, VK_UP);
+    host.list.UpdateWindow();
+    RestAt(RowMiddle(host, 1));
+    ASSERT_TRUE(WaitForTip(host));
+    PumpTranslatedFor(100);
+    CRect tip;
+    host.list.GetToolTip().GetWindowRect(&tip);
+    CRect shot;
+    host.GetWindowRect(&shot);
+    shot.UnionRect(&shot, &tip);
+    shot.InflateRect(8, 8);
+    const Pixels screen = ReadScreen(shot);
+    // The tip is on the screen as its own window draws it: its pale background.
+    EXPECT_EQ(RGB(255, 255, 225), screen.at(tip.right - 3 - shot.left, tip.bottom - 3 - shot.top));
+    const std::wstring dir = ModuleFolder() + L"..\\shots\\";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    EXPECT_TRUE(SaveBmp(dir + L"progress-list.bmp", screen));
+}
+
 } // namespace

@@ -172,12 +172,23 @@ TEST(SkinScrollBarTest, SkinnedListShowsTheSkinAfterScrolling)
         host.list.AddItem(&row);
     }
     ASSERT_TRUE(SkinScrollBar_Attach(host.list.m_hWnd, CodedSkin()));
+    PumpFor(50);
+    // Changing the range or the position never lets the system paint its
+    // own bar, not even until the next paint.
+    const auto arrowSource = [&] {
+        HDC dc = GetWindowDC(host.list.m_hWnd);
+        const POINT p = SkinSource(GetPixel(dc, 284 + 5, 7));
+        ReleaseDC(host.list.m_hWnd, dc);
+        return p;
+    };
+    LISTPROGRESS_ITEM more = MakeRow(99, 4, 1);
+    host.list.AddItem(&more);
+    EXPECT_EQ(5, arrowSource().x);
+    host.list.EnsureVisible(20);
+    EXPECT_EQ(5, arrowSource().x);
+    host.list.EnsureVisible(0);
     host.list.SendMessage(WM_VSCROLL, SB_PAGEDOWN);
     PumpFor(100);
-    ScrollWindow* none = nullptr;
-    (void)none;
-    RECT rc;
-    host.list.GetWindowRect(&rc);
     CRect client;
     host.list.GetClientRect(&client);
     EXPECT_EQ(300 - 16, client.Width());
