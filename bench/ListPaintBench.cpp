@@ -89,6 +89,7 @@ HWND MakeListView(CBenchHost& host, int rows)
     col.pszText = (LPWSTR)L"progress";
     SendMessageW(view, LVM_INSERTCOLUMNW, 1, (LPARAM)&col);
     SendMessageW(view, LVM_SETITEMCOUNT, rows, 0);
+    SendMessageW(view, WM_SETREDRAW, FALSE, 0); // filling is not what is measured
     for (int i = 0; i < rows; ++i) {
         const LISTPROGRESS_ITEM row = Row(i);
         LVITEMW item{};
@@ -101,6 +102,7 @@ HWND MakeListView(CBenchHost& host, int rows)
         item.pszText = &amounts[0];
         SendMessageW(view, LVM_SETITEMTEXTW, 0, (LPARAM)&item);
     }
+    SendMessageW(view, WM_SETREDRAW, TRUE, 0);
     return view;
 }
 
