@@ -50,6 +50,7 @@ BEGIN_MESSAGE_MAP(CNotifyDlg, CMsgDlg)
     ON_MESSAGE(WM_MOUSELEAVE, &CNotifyDlg::OnMouseLeave)
     ON_MESSAGE(WM_MOUSEHOVER, &CNotifyDlg::OnMouseHover)
     ON_WM_MOUSEMOVE()
+    ON_MESSAGE(WM_WINDOWPOSCHANGING, &CNotifyDlg::OnWindowPosChanging)
 END_MESSAGE_MAP()
 
 CNotifyDlg::CNotifyDlg(UINT templateId, CWnd* parent, CLumivexNotifyThread* owner)
@@ -65,6 +66,26 @@ CNotifyDlg::~CNotifyDlg()
         DestroyWindow();
     }
     delete m_pXml;
+}
+
+BOOL CNotifyDlg::Create(UINT templateId, CWnd* parent)
+{
+    m_creating = true;
+    const BOOL created = CMsgDlg::Create(templateId, parent);
+    m_creating = false;
+    return created;
+}
+
+// The template is visible, and the dialog manager would show (and activate)
+// the window once it is made: neither may happen before the fade-in.
+LRESULT CNotifyDlg::OnWindowPosChanging(WPARAM, LPARAM lParam)
+{
+    if (m_creating) {
+        WINDOWPOS* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+        pos->flags &= ~SWP_SHOWWINDOW;
+        pos->flags |= SWP_NOACTIVATE;
+    }
+    return Default();
 }
 
 void CNotifyDlg::DoDataExchange(CDataExchange* dx)

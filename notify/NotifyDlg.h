@@ -18,6 +18,8 @@ public:
     CNotifyDlg(UINT templateId, CWnd* parent, CLumivexNotifyThread* owner);
     ~CNotifyDlg() override;
 
+    // Created hidden: the first fade-in step shows it.
+    BOOL Create(UINT templateId, CWnd* parent = nullptr) override;
     // Copies the document and reads it; a refused one leaves no own copy.
     void SetNotifyXml(const CXmlDocument& doc);
     BOOL ParseNotifyXml();
@@ -36,6 +38,7 @@ protected:
     void OnMouseMove(UINT flags, CPoint point);
     LRESULT OnMouseHover(WPARAM, LPARAM);
     LRESULT OnMouseLeave(WPARAM, LPARAM);
+    LRESULT OnWindowPosChanging(WPARAM, LPARAM lParam);
     void OnBtnClicked();
     void OnBtnClose();
     void OnViewHistory() {}
@@ -67,4 +70,5 @@ private:
     BOOL m_bShown = FALSE;
     UINT_PTR m_fadeTimer = 0;
     int m_alpha = 0;
+    bool m_creating = false;
 };
