@@ -52,8 +52,9 @@ HWND WaitForVisiblePopup(DWORD timeoutMs, HDESK desktop)
 {
     HWND shown = nullptr;
     PumpUntil([&] {
+        // Another desktop's own window is not shown here: the pop-up's style tells.
         for (HWND popup : FindPopups(desktop))
-            if (IsWindowVisible(popup)) shown = popup;
+            if (GetWindowLongW(popup, GWL_STYLE) & WS_VISIBLE) shown = popup;
         return shown != nullptr;
     }, timeoutMs);
     return shown;
@@ -91,6 +92,28 @@ std::vector<PopupFrame> WatchUntilHidden(HWND popup, DWORD timeoutMs)
         return seen && !visible;
     }, timeoutMs);
     return frames;
+}
+
+PhaseWatch::PhaseWatch(HWND popup) : popup_(popup), start_(GetTickCount()) { Sample(); }
+
+void PhaseWatch::Sample()
+{
+    const bool shown = (GetWindowLongW(popup_, GWL_STYLE) & WS_VISIBLE) != 0;
+    const DWORD now = GetTickCount() - start_;
+    if (shown && !shown_) phases.push_back({ControlText(popup_, kPopupButton), now, 0, PopupAlpha(popup_)});
+    if (!shown && shown_ && !phases.empty()) phases.back().hiddenMs = now ? now : 1;
+    shown_ = shown;
+}
+
+bool PhaseWatch::Until(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        Sample();
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(1);
+    }
 }
 
 void PointerTo(int x, int y)

@@ -3,6 +3,7 @@
 // their opacity over time, the pointer, and the process's threads and handles.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,28 @@ struct PopupFrame {
 // Looks every 10 ms (pumping) until the pop-up was visible and is hidden
 // again, or the time is up.
 std::vector<PopupFrame> WatchUntilHidden(HWND popup, DWORD timeoutMs);
+
+// The showings of one pop-up, sampled every millisecond so that a hide the
+// next document follows within one poll is still seen.
+struct PopupPhase {
+    std::wstring caption; // of button 1057 when it was shown
+    DWORD shownMs;        // since the watch began
+    DWORD hiddenMs;       // 0 while still shown
+    int firstAlpha;
+};
+class PhaseWatch {
+public:
+    explicit PhaseWatch(HWND popup);
+    // Samples until done() holds or the time is up; done is asked after each sample.
+    bool Until(const std::function<bool()>& done, DWORD timeoutMs);
+    std::vector<PopupPhase> phases;
+
+private:
+    void Sample();
+    HWND popup_;
+    DWORD start_;
+    bool shown_ = false;
+};
 
 // The real pointer, through system input.
 void PointerTo(int x, int y);
