@@ -5,10 +5,11 @@
 // thread's queue. The pointer over the window or one of its controls holds it.
 #include <string>
 
+#include "ButtonST.h"
 #include "MsgDlg.h"
 #include "PanelFixedButton.h"
-#include "PendingControls.h"
 #include "StaticIcon.h"
+#include "StaticLink.h"
 #include "XmlDocument.h"
 
 class CLumivexNotifyThread;

@@ -127,6 +127,15 @@ void PointerTo(int x, int y)
     SendInput(1, &in, sizeof(in));
 }
 
+void PointerClick()
+{
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
 HWND MakeHostWindow()
 {
     WNDCLASSW wc = {};

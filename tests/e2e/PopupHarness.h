@@ -61,6 +61,8 @@ private:
 
 // The real pointer, through system input.
 void PointerTo(int x, int y);
+// A left click where the pointer is.
+void PointerClick();
 
 // A visible, active window of the host, as a program the user types in.
 HWND MakeHostWindow();

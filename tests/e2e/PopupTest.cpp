@@ -234,6 +234,28 @@ TEST(Popup, PointerHoldsThePopup)
     PointerTo(0, 0);
     frames = WatchUntilHidden(popup, 5000);
     EXPECT_FALSE(frames.back().visible) << "fades out again once the pointer left the button";
+
+    // The same on the close button; then a real click on it hides the pop-up
+    // at once and the next document shows under the resting pointer. Once
+    // the pointer leaves, that one fades out too.
+    Notify(NotifyDoc(L"type=\"1\" btnname=\"A\""));
+    Notify(NotifyDoc(L"type=\"1\" btnname=\"B\""));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(popup) && PopupAlpha(popup) == 255; }, 4000));
+    ASSERT_TRUE(WaitUntil([&] { return PopupAlpha(popup) < 255; }, 5000)) << "the fade-out began";
+    const RECT close = ChildRect(popup, kPopupClose);
+    PointerTo(r.left + close.left + 8, r.top + close.top + 6);
+    Pause(50);
+    PointerTo(r.left + close.left + 9, r.top + close.top + 7);
+    ASSERT_TRUE(WaitUntil([&] { return PopupAlpha(popup) == 255; }, 1000));
+    Pause(1500);
+    EXPECT_EQ(255, PopupAlpha(popup)) << "held by the close button";
+    PhaseWatch watch(popup);
+    PointerClick();
+    ASSERT_TRUE(watch.Until([&] { return watch.phases.size() >= 2; }, 2000));
+    EXPECT_EQ(L"B", watch.phases[1].caption);
+    PointerTo(0, 0);
+    EXPECT_TRUE(watch.Until([&] { return watch.phases[1].hiddenMs != 0; }, 10000))
+        << "fades out once the pointer left the close button";
 }
 
 TEST(Popup, DocumentTable)
@@ -356,6 +378,25 @@ TEST(Popup, UnopenableDesktopLeavesNothingBehind)
     EXPECT_EQ(handles, HandleCountOfThisProcess());
     EXPECT_TRUE(FindPopups().empty());
     EXPECT_EQ(51, Count(log.OwnText(), "CLvCommonMsgBox::CreateNotifyThread],OpenDesktop failed\n"));
+}
+
+// Run from a folder whose skin lacks a frame part: each thread's loop ends at
+// once, the thread leaves the registry, and the next call starts a new one.
+TEST(PopupNoSkin, ThreadWhoseLoopEndsLeavesTheRegistry)
+{
+    PopupLog log;
+    Notify(NotifyDoc(L"type=\"1\" title=\"warm-up\""));
+    Pause(500);
+    const size_t threads = ThreadCountOfThisProcess();
+    for (int i = 0; i < 3; ++i) {
+        Notify(NotifyDoc(L"type=\"1\" title=\"again\""));
+        Pause(500);
+        EXPECT_EQ(threads, ThreadCountOfThisProcess()) << i;
+    }
+    const std::string own = log.OwnText();
+    EXPECT_EQ(4, Count(own, "CLvCommonMsgBox::CreateNotifyThread],AfxBeginThread pUIThread = 0x")) << own;
+    EXPECT_EQ(4, Count(own, "CLvCommonMsgBox::CreateNotifyThread], m_mapUIThread.size() = 1\n")) << own;
+    EXPECT_TRUE(FindPopups().empty());
 }
 
 TEST(Popup, FreeLibraryRightAfterTheCall)
