@@ -358,6 +358,32 @@ TEST(Popup, SecondDesktopAndLetterCase)
     EXPECT_EQ(L"third", ControlText(onNine, kPopupButton));
     EXPECT_EQ(threads + 3, ThreadCountOfThisProcess());
     EXPECT_TRUE(FindPopups().empty());
+
+    // Every desktop served so far got every later document, in call order.
+    PhaseWatch watch(popup);
+    for (const wchar_t* next : {L"second", L"third"}) {
+        const size_t before = watch.phases.size();
+        ClickControl(popup, kPopupClose);
+        ASSERT_TRUE(watch.Until([&] { return watch.phases.size() > before; }, 2000)) << next;
+        EXPECT_EQ(next, watch.phases.back().caption);
+    }
+}
+
+TEST(Popup, QuitEndsTheThreadAndTheNextCallStartsAnother)
+{
+    Notify(NotifyDoc(L"type=\"1\" btnname=\"before\""));
+    HWND popup = WaitForVisiblePopup(5000);
+    ASSERT_NE(nullptr, popup);
+    const size_t threads = ThreadCountOfThisProcess();
+    // While it fades in: the pop-up and its window go, the thread ends.
+    ASSERT_TRUE(PostThreadMessageW(GetWindowThreadProcessId(popup, nullptr), WM_QUIT, 0, 0));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(popup) && ThreadCountOfThisProcess() == threads - 1; }, 3000));
+
+    Notify(NotifyDoc(L"type=\"1\" btnname=\"after\""));
+    HWND next = WaitForVisiblePopup(5000);
+    ASSERT_NE(nullptr, next);
+    EXPECT_EQ(L"after", ControlText(next, kPopupButton));
+    EXPECT_EQ(threads, ThreadCountOfThisProcess());
 }
 
 TEST(Popup, UnopenableDesktopLeavesNothingBehind)
