@@ -166,8 +166,10 @@ size_t ThreadCountOfThisProcess()
 
 DWORD HandleCountOfThisProcess()
 {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
+    // Wine answers GetProcessHandleCount with 0, so the handle values are probed.
+    DWORD count = 0, flags = 0;
+    for (uintptr_t value = 4; value < 0x10000; value += 4)
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
     return count;
 }
 
