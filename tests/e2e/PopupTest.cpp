@@ -395,15 +395,17 @@ TEST(Popup, UnopenableDesktopLeavesNothingBehind)
     Notify(NotifyDoc(L"type=\"1\" title=\"warm-up\""));
     const size_t threads = ThreadCountOfThisProcess();
     const DWORD handles = HandleCountOfThisProcess();
-    for (int i = 0; i < 50; ++i) {
-        SetDoubleControl("ANVELO_TEXT", i % 2 ? "NO-RECORD" : "GONE");
-        Notify(NotifyDoc(L"type=\"1\" title=\"lost\""));
-    }
+    // The library names the two in turn.
+    SetDoubleControl("ANVELO_TEXT_CYCLE", "GONE;NO-RECORD");
+    for (int i = 0; i < 50; ++i) Notify(NotifyDoc(L"type=\"1\" title=\"lost\""));
     Pause(300);
     EXPECT_EQ(threads, ThreadCountOfThisProcess());
     EXPECT_EQ(handles, HandleCountOfThisProcess());
     EXPECT_TRUE(FindPopups().empty());
-    EXPECT_EQ(51, Count(log.OwnText(), "CLvCommonMsgBox::CreateNotifyThread],OpenDesktop failed\n"));
+    const std::string own = log.OwnText();
+    EXPECT_EQ(51, Count(own, "CLvCommonMsgBox::CreateNotifyThread],OpenDesktop failed\n"));
+    EXPECT_EQ(25, Count(own, "GetCurrentDesktopGuid = GONE \n"));
+    EXPECT_EQ(26, Count(own, "GetCurrentDesktopGuid = NO-RECORD \n"));
 }
 
 // Run from a folder whose skin lacks a frame part: each thread's loop ends at
