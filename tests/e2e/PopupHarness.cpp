@@ -152,6 +152,17 @@ HWND MakeHostWindow()
     return host;
 }
 
+bool EndPopupThreads(HDESK desktop)
+{
+    const std::vector<HWND> popups = FindPopups(desktop);
+    for (HWND popup : popups) PostThreadMessageW(GetWindowThreadProcessId(popup, nullptr), WM_QUIT, 0, 0);
+    return PumpUntil([&] {
+        for (HWND popup : popups)
+            if (IsWindow(popup)) return false;
+        return true;
+    }, 5000);
+}
+
 size_t ThreadCountOfThisProcess()
 {
     size_t count = 0;

@@ -67,6 +67,10 @@ void PointerClick();
 // A visible, active window of the host, as a program the user types in.
 HWND MakeHostWindow();
 
+// Posts the quit to the threads of the pop-ups on a desktop (null: the
+// calling thread's) and waits until their windows are gone.
+bool EndPopupThreads(HDESK desktop = nullptr);
+
 size_t ThreadCountOfThisProcess();
 DWORD HandleCountOfThisProcess();
 

@@ -16,6 +16,15 @@ namespace {
 
 const int kWidth = 350, kHeight = 160;
 
+// Under Wine a process that ends while pop-up threads paint can hang in its
+// exit (their locks die with them): every case ends the default desktop's
+// pop-up threads before the process goes.
+class EndPopupsAtExit : public ::testing::Environment {
+public:
+    void TearDown() override { EndPopupThreads(); }
+};
+const ::testing::Environment* const kEndPopups = ::testing::AddGlobalTestEnvironment(new EndPopupsAtExit);
+
 void Notify(const std::wstring& xml)
 {
     LUMIVEX_NOTIFY_FN fn = LoadNotifyExport();
@@ -367,6 +376,9 @@ TEST(Popup, SecondDesktopAndLetterCase)
         ASSERT_TRUE(watch.Until([&] { return watch.phases.size() > before; }, 2000)) << next;
         EXPECT_EQ(next, watch.phases.back().caption);
     }
+    // As at every case's end for the default desktop (see EndPopupsAtExit).
+    EXPECT_TRUE(EndPopupThreads(seven));
+    EXPECT_TRUE(EndPopupThreads(nine));
 }
 
 TEST(Popup, QuitEndsTheThreadAndTheNextCallStartsAnother)
