@@ -1,7 +1,7 @@
 #include "CommonMsgBox.h"
 
-#include <cstdlib>
-
+#include "MsgBoxSkin.h"
+#include "ParamReader.h"
 #include "lvCommonMsgBox.h"
 #include "resource.h"
 
@@ -11,33 +11,6 @@ const int kButtonIds[4] = {IDC_BTN1, IDC_BTN2, IDC_BTN3, IDC_BTN4};
 const UINT_PTR kFlashTimer = 1025;
 const UINT_PTR kTimeoutTimer = 1026;
 const COLORREF kCaptionColour = 0x7B5B04;
-
-// Parameter numbers are decimal; absent or non-numeric reads as 0.
-long Number(const CXmlDocument& doc, const wchar_t* name) { return _wtol(doc.GetAttribute(name).c_str()); }
-
-// Enters the current element and stores the "value" of each child `name` in
-// the slot its "id" names; an id above maxId is an XML error.
-bool ReadValuesById(CXmlDocument& doc, const wchar_t* name, unsigned maxId, std::wstring* slots)
-{
-    doc.EnterElement();
-    while (doc.FindNextElement(name)) {
-        const unsigned id = static_cast<unsigned>(Number(doc, L"id"));
-        if (id > maxId) return false;
-        slots[id] = doc.GetAttribute(L"value");
-    }
-    return true;
-}
-
-const wchar_t* IconFileFor(int code)
-{
-    switch (code) {
-    case 32: return L"ui\\msgbox\\warning.ico";
-    case 48:
-    case 80: return L"ui\\msgbox\\error.ico";
-    case 64: return L"ui\\msgbox\\select.ico";
-    default: return L"ui\\msgbox\\info.ico";
-    }
-}
 
 } // namespace
 
@@ -67,21 +40,21 @@ void CCommonMsgBox::ReadParameters()
 {
     CXmlDocument& doc = *m_params;
     if (!doc.FindNextElement(nullptr)) return; // no element: an empty box
-    m_type = static_cast<int>(Number(doc, L"type"));
-    m_iconCode = static_cast<int>(Number(doc, L"param"));
+    m_type = static_cast<int>(ParamNumber(doc, L"type"));
+    m_iconCode = static_cast<int>(ParamNumber(doc, L"param"));
     m_title = doc.GetAttribute(L"title");
-    m_timeout = static_cast<unsigned>(Number(doc, L"timeout"));
-    m_flash = static_cast<int>(Number(doc, L"flash"));
+    m_timeout = static_cast<unsigned>(ParamNumber(doc, L"timeout"));
+    m_flash = static_cast<int>(ParamNumber(doc, L"flash"));
     m_id = doc.GetAttribute(L"id");
 
     doc.EnterElement();
     if (doc.FindNextElement(L"infos")) {
-        m_lineCount = static_cast<unsigned>(Number(doc, L"count"));
+        m_lineCount = static_cast<unsigned>(ParamNumber(doc, L"count"));
         if (m_lineCount > 3) {
             m_params = nullptr;
             return;
         }
-        if (!ReadValuesById(doc, L"info", 2, m_lines)) {
+        if (!ParamReadValuesById(doc, L"info", 2, m_lines)) {
             m_params = nullptr;
             return;
         }
@@ -90,13 +63,13 @@ void CCommonMsgBox::ReadParameters()
 
     // Searched forward from "infos": a "btns" before it is not seen.
     if (!doc.FindNextElement(L"btns")) return;
-    m_buttonCount = static_cast<unsigned>(Number(doc, L"count"));
-    m_default = static_cast<int>(Number(doc, L"default"));
+    m_buttonCount = static_cast<unsigned>(ParamNumber(doc, L"count"));
+    m_default = static_cast<int>(ParamNumber(doc, L"default"));
     if (m_buttonCount < 1 || m_buttonCount > 4) {
         m_params = nullptr;
         return;
     }
-    if (!ReadValuesById(doc, L"btn", 3, m_captions)) m_params = nullptr;
+    if (!ParamReadValuesById(doc, L"btn", 3, m_captions)) m_params = nullptr;
 }
 
 void CCommonMsgBox::DoDataExchange(CDataExchange* dx)
@@ -109,16 +82,7 @@ void CCommonMsgBox::DoDataExchange(CDataExchange* dx)
 BOOL CCommonMsgBox::OnInitDialog()
 {
     CMsgDlg::OnInitDialog();
-    const CString& dir = g_strModuleDir;
-    SetFrameTopLeft(dir + L"ui\\msgbox\\msg-tl.bmp");
-    SetFrameTop(dir + L"ui\\msgbox\\msg-tm.bmp");
-    SetFrameTopRight(dir + L"ui\\msgbox\\msg-tr.bmp");
-    SetFrameLeft(dir + L"ui\\msgbox\\msg-cl.bmp");
-    SetFrameCenter(dir + L"ui\\msgbox\\msg-cm.bmp");
-    SetFrameRight(dir + L"ui\\msgbox\\msg-cr.bmp");
-    SetFrameBottomLeft(dir + L"ui\\msgbox\\msg-bl.bmp");
-    SetFrameBottom(dir + L"ui\\msgbox\\msg-bm.bmp");
-    SetFrameBottomRight(dir + L"ui\\msgbox\\msg-br.bmp");
+    MsgBoxSkin_LoadFrame(*this);
     MoveWindow(0, 0, 400, 160);
 
     if (!m_params || m_type == 1) {
@@ -136,7 +100,7 @@ BOOL CCommonMsgBox::OnInitDialog()
 
     LayOutButtons();
 
-    m_icon.LoadIconFile(dir + IconFileFor(m_iconCode), 48, 48);
+    m_icon.LoadIconFile(g_strModuleDir + MsgBoxSkin_IconFile(m_iconCode), 48, 48);
     m_icon.MoveWindow(17, 44, 48, 48);
 
     if (m_flash) {

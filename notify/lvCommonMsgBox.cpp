@@ -5,11 +5,15 @@
 
 #include "LumivexNotify.h"
 #include "CommonMsgBox.h"
+#include "CoreContent.h"
+#include "LumivexNotifyThread.h"
+#include "SectionLock.h"
 #include "buffer/ByteBuffer.h"
 #include "file/FileHelper.h"
 #include "log/LogHelper.h"
 #include "string/WstringHelper.h"
 
+#include <cwchar>
 #include <exception>
 
 // Constructed at load in this order.
@@ -42,6 +46,9 @@ BOOL CLvCommonMsgBox::InitInstance()
 int CLvCommonMsgBox::ExitInstance()
 {
     DestroyProgressWindow();
+    // Nothing waits: each thread leaves the map and deletes itself as it ends.
+    for (const auto& entry : m_mapUIThread)
+        if (entry.second) entry.second->PostThreadMessage(WM_QUIT, 0, 0);
     return CWinApp::ExitInstance();
 }
 
@@ -56,6 +63,128 @@ void CLvCommonMsgBox::DestroyProgressWindow()
 {
     // The progress window is not part of this build yet; nothing creates one.
     g_pProgressDlg = nullptr;
+}
+
+// ---- the desktop thread registry ------------------------------------------
+
+static const wchar_t kDefaultDesktopGuid[] = L"00000000-00000000-00000000-00000000";
+
+std::wstring CLvCommonMsgBox::GetCurrentDesktopGuid()
+{
+    // Copied at once: the library's record may change under us.
+    const wchar_t* text = Core_GetTextContent(4);
+    std::wstring guid(text, wcsnlen(text, CORE_TEXT_UNITS));
+    if (guid.empty()) guid = kDefaultDesktopGuid;
+    Log_Message(LOG_LEVEL_INFO, kSource, "CLvCommonMsgBox::GetCurrentDesktopGuid", __LINE__,
+                L"GetCurrentDesktopGuid = %s ", guid.c_str());
+    return guid;
+}
+
+namespace {
+
+// Resumes a thread that was entered in the map on every way out, a failed
+// push included.
+class ResumeOnExit {
+public:
+    explicit ResumeOnExit(CLumivexNotifyThread* thread) : m_thread(thread) {}
+    ~ResumeOnExit()
+    {
+        if (m_thread) m_thread->ResumeThread();
+    }
+    ResumeOnExit(const ResumeOnExit&) = delete;
+    ResumeOnExit& operator=(const ResumeOnExit&) = delete;
+
+private:
+    CLumivexNotifyThread* m_thread;
+};
+
+} // namespace
+
+void CLvCommonMsgBox::PopNotifyInfo(const wchar_t* text)
+{
+    static const char kFunction[] = "CLvCommonMsgBox::PopNotifyInfo";
+    const std::wstring guid = GetCurrentDesktopGuid();
+    Log_Message(LOG_LEVEL_INFO, kSource, kFunction, __LINE__, L"CreateNotifyThread DesktopGudi = %s", guid.c_str());
+
+    SectionLock lock(m_lock);
+    CLumivexNotifyThread* created = nullptr;
+    if (m_mapUIThread.find(guid) == m_mapUIThread.end()) {
+        created = CreateNotifyThread(guid, text);
+        Log_Message(LOG_LEVEL_INFO, kSource, kFunction, __LINE__, L"CreateNotifyThread CreateDefaultDesktop 1");
+    }
+    ResumeOnExit resume(created);
+    CXmlDocument doc(0);
+    doc.SetDocumentText(text);
+    // Every desktop served so far shows it, not only the caller's.
+    for (const auto& entry : m_mapUIThread)
+        if (entry.second) entry.second->PushNotify(doc);
+}
+
+HDESK CLvCommonMsgBox::OpenNotifyDesktop(const std::wstring& guid)
+{
+    if (guid == kDefaultDesktopGuid) return OpenDesktopW(L"Default", 0, FALSE, GENERIC_ALL);
+    for (uint32_t index = 0; index < 10; ++index) {
+        const CoreSecureDesktopRecord* record = Core_GetSecureDesktopRecord(index);
+        // The record's text need not be terminated within its 128 units.
+        if (_wcsnicmp(record->desktopGuid, guid.c_str(), CORE_TEXT_UNITS) != 0) continue;
+        const std::wstring name = Wstring_Format(L"%s%d", L"SafeDesktopName_", static_cast<int>(record->desktopNumber));
+        return OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL);
+    }
+    return nullptr;
+}
+
+CLumivexNotifyThread* CLvCommonMsgBox::CreateNotifyThread(const std::wstring& guid, const wchar_t* text)
+{
+    static const char kFunction[] = "CLvCommonMsgBox::CreateNotifyThread";
+    // The desktop first: a desktop that cannot be opened leaves no thread behind.
+    HDESK desktop = OpenNotifyDesktop(guid);
+    CLumivexNotifyThread* thread = nullptr;
+    if (desktop) {
+        thread = static_cast<CLumivexNotifyThread*>(
+            AfxBeginThread(RUNTIME_CLASS(CLumivexNotifyThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
+        Log_Message(LOG_LEVEL_INFO, kSource, kFunction, __LINE__, L"AfxBeginThread pUIThread = 0x%p,error = %d", thread,
+                    static_cast<int>(GetLastError()));
+        if (!thread) CloseDesktop(desktop);
+    }
+    if (thread) {
+        thread->SetDesktop(desktop);
+        try {
+            thread->SetCurrentXml(text);
+            m_mapUIThread[guid] = thread;
+        } catch (...) {
+            // Never resumed into the registry: let it end at once and delete itself.
+            thread->Abandon();
+            thread->ResumeThread();
+            throw;
+        }
+        PinModule();
+    } else {
+        Log_Message(LOG_LEVEL_INFO, kSource, kFunction, __LINE__, L"OpenDesktop failed");
+    }
+    Log_Message(LOG_LEVEL_INFO, kSource, kFunction, __LINE__, L" m_mapUIThread.size() = %d",
+                static_cast<int>(m_mapUIThread.size()));
+    return thread;
+}
+
+void CLvCommonMsgBox::ForgetNotifyThread(CLumivexNotifyThread* thread)
+{
+    SectionLock lock(m_lock);
+    for (auto it = m_mapUIThread.begin(); it != m_mapUIThread.end(); ++it) {
+        if (it->second == thread) {
+            m_mapUIThread.erase(it);
+            return;
+        }
+    }
+}
+
+// Pop-up threads and their timers run our code until the process ends, so
+// the host must not be able to unload us under them.
+void CLvCommonMsgBox::PinModule()
+{
+    if (m_pinned) return;
+    HMODULE self = nullptr;
+    m_pinned = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                  reinterpret_cast<LPCWSTR>(&theApp), &self) != FALSE;
 }
 
 namespace {
@@ -121,7 +250,7 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
             // The progress window is not part of this build yet: nothing is shown or queued.
             Log_Message(LOG_LEVEL_INFO, kSource, "Lumivex_Notify", __LINE__, L"UI_PARAM_STYLE_PROGRESS");
         } else if (style == UI_PARAM_STYLE_NOTIFY) {
-            // The pop-up notification is not part of this build yet.
+            theApp.PopNotifyInfo(xml);
         } else if (style == UI_PARAM_STYLE_AUTO || style == UI_PARAM_STYLE_BOX) {
             RunMessageBox(params, out);
         }

@@ -1,11 +1,14 @@
 #pragma once
 // The module's application object and the process-wide objects the windows share.
 #include <deque>
+#include <map>
+#include <string>
 
 #include "Framework.h"
 #include "XmlDocument.h"
 
 class CProgressDlg;
+class CLumivexNotifyThread;
 
 class CLvCommonMsgBox : public CWinApp {
 public:
@@ -20,8 +23,24 @@ public:
     void Lock() { EnterCriticalSection(&m_lock); }
     void Unlock() { LeaveCriticalSection(&m_lock); }
 
+    // The desktop GUID the core library gives for the calling thread (at most
+    // 128 units), or the default desktop's.
+    std::wstring GetCurrentDesktopGuid();
+    // Queues a notification document to every desktop served so far, first
+    // starting a thread for the caller's desktop when it has none.
+    void PopNotifyInfo(const wchar_t* text);
+    // A suspended thread entered in the map, or null (nothing is left behind).
+    CLumivexNotifyThread* CreateNotifyThread(const std::wstring& guid, const wchar_t* text);
+    // Called by a notification thread whose loop has ended, before it is deleted.
+    void ForgetNotifyThread(CLumivexNotifyThread* thread);
+
 private:
-    CRITICAL_SECTION m_lock; // guards the notification threads' registry
+    HDESK OpenNotifyDesktop(const std::wstring& guid);
+    void PinModule();
+
+    std::map<std::wstring, CLumivexNotifyThread*> m_mapUIThread; // desktop GUID, compared exactly
+    CRITICAL_SECTION m_lock; // guards m_mapUIThread
+    bool m_pinned = false;
     DECLARE_MESSAGE_MAP()
 };
 

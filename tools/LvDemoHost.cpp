@@ -83,12 +83,21 @@ struct Watch {
     DWORD callerThread;
     std::wstring shotPath;
     int clickId;
+    bool popup; // style 1: the window belongs to the module's own thread
 };
+
+static bool IsPopup(HWND hwnd)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    return pid == GetCurrentProcessId() && GetDlgItem(hwnd, 1058) && GetDlgItem(hwnd, 1057) && GetDlgItem(hwnd, 1055);
+}
 
 static BOOL CALLBACK FindShownWindow(HWND hwnd, LPARAM param)
 {
     auto* found = reinterpret_cast<std::pair<DWORD, HWND>*>(param);
-    if (GetWindowThreadProcessId(hwnd, nullptr) == found->first && IsWindowVisible(hwnd)) {
+    const bool ours = found->first ? GetWindowThreadProcessId(hwnd, nullptr) == found->first : IsPopup(hwnd);
+    if (ours && IsWindowVisible(hwnd)) {
         found->second = hwnd;
         return FALSE;
     }
@@ -99,7 +108,7 @@ static BOOL CALLBACK FindShownWindow(HWND hwnd, LPARAM param)
 static DWORD WINAPI WatchWindow(void* param)
 {
     auto* watch = static_cast<Watch*>(param);
-    std::pair<DWORD, HWND> found{watch->callerThread, nullptr};
+    std::pair<DWORD, HWND> found{watch->popup ? 0 : watch->callerThread, nullptr};
     for (int i = 0; i < 200 && !found.second; ++i) {
         Sleep(50);
         EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&found));
@@ -109,6 +118,12 @@ static DWORD WINAPI WatchWindow(void* param)
         return 1;
     }
     Sleep(1500); // let it paint
+    // A pop-up fades in: wait until it is opaque.
+    BYTE alpha = 0;
+    for (int i = 0; watch->popup && i < 100; ++i) {
+        if (GetLayeredWindowAttributes(found.second, nullptr, &alpha, nullptr) && alpha == 255) break;
+        Sleep(50);
+    }
     RECT r;
     GetWindowRect(found.second, &r);
     if (!watch->shotPath.empty())
@@ -125,7 +140,7 @@ int wmain(int argc, wchar_t** argv)
     }
     const int style = _wtoi(argv[1]);
     const std::wstring document = ReadDocument(argv[2]);
-    Watch watch{GetCurrentThreadId(), L"", 0};
+    Watch watch{GetCurrentThreadId(), L"", 0, style == UI_PARAM_STYLE_NOTIFY};
     for (int i = 3; i + 1 < argc; i += 2) {
         if (std::wstring(argv[i]) == L"--shot") watch.shotPath = argv[i + 1];
         if (std::wstring(argv[i]) == L"--click") watch.clickId = _wtoi(argv[i + 1]);

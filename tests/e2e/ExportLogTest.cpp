@@ -12,36 +12,6 @@ namespace {
 
 const wchar_t kLogPath[] = L"C:\\LOG_LUMIVEX_NOTIFY.txt";
 
-std::string ReadFileBytes(const wchar_t* path)
-{
-    std::string bytes;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got) bytes.append(chunk, got);
-    CloseHandle(file);
-    return bytes;
-}
-
-// Lines of this process only: other test programs may share the log file.
-std::string OwnLines(const std::string& log)
-{
-    char tag[32];
-    std::snprintf(tag, sizeof tag, ",LUMIVEX_NOTIFY(%04lu-", GetCurrentProcessId());
-    std::string own;
-    size_t at = 0;
-    while (at < log.size()) {
-        size_t end = log.find("\r\n", at);
-        if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(at, end - at);
-        if (line.find(tag) != std::string::npos) own += line + "\n";
-        at = end + 2;
-    }
-    return own;
-}
-
 class ExportLog : public ::testing::Test {
 protected:
     void SetUp() override

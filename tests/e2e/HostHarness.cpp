@@ -1,5 +1,6 @@
 #include "HostHarness.h"
 
+#include <cstdio>
 #include <cstring>
 
 LUMIVEX_NOTIFY_FN LoadNotifyExport()
@@ -118,4 +119,52 @@ RECT ChildRect(HWND parent, int controlId)
     GetWindowRect(child, &r);
     MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+PixelCounts CountPixels(HWND window, const RECT& r)
+{
+    PixelCounts c;
+    HDC dc = GetDC(window);
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF p = GetPixel(dc, x, y);
+            const int R = GetRValue(p), G = GetGValue(p), B = GetBValue(p);
+            if (R < 90 && G < 90 && B < 90) ++c.dark;
+            if (R > 235 && G > 235 && B > 235) ++c.white;
+            if (R > 150 && G < 110 && B < 110) ++c.red;
+            if (B > 150 && R < 110) ++c.blue;
+            if (R > 200 && G > 130 && B < 90) ++c.amber;
+        }
+    }
+    ReleaseDC(window, dc);
+    return c;
+}
+
+std::string ReadFileBytes(const wchar_t* path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got) bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string OwnLines(const std::string& log)
+{
+    char tag[32];
+    std::snprintf(tag, sizeof tag, ",LUMIVEX_NOTIFY(%04lu-", GetCurrentProcessId());
+    std::string own;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find("\r\n", at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        if (line.find(tag) != std::string::npos) own += line + "\n";
+        at = end + 2;
+    }
+    return own;
 }

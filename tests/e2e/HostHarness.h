@@ -48,3 +48,15 @@ std::wstring AnswerFor(const std::wstring& escapedId, int button, int byDefault)
 
 // A control's rectangle in its parent's client coordinates.
 RECT ChildRect(HWND parent, int controlId);
+
+struct PixelCounts {
+    int dark = 0, white = 0, red = 0, blue = 0, amber = 0;
+};
+// What a person sees inside a rectangle of a window's client area.
+PixelCounts CountPixels(HWND window, const RECT& r);
+
+// The whole file, or empty.
+std::string ReadFileBytes(const wchar_t* path);
+// Lines of this process only (other test programs may share the log file),
+// each ending in "\n".
+std::string OwnLines(const std::string& log);

@@ -250,29 +250,6 @@ TEST(MsgBox, ConcurrentBoxesEachAnswerTheirOwn)
 
 namespace {
 
-struct PixelCounts {
-    int dark = 0, white = 0, red = 0, blue = 0;
-};
-
-// What a person sees inside a rectangle of the box's client area.
-PixelCounts CountPixels(HWND box, const RECT& r)
-{
-    PixelCounts c;
-    HDC dc = GetDC(box);
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            const COLORREF p = GetPixel(dc, x, y);
-            const int R = GetRValue(p), G = GetGValue(p), B = GetBValue(p);
-            if (R < 90 && G < 90 && B < 90) ++c.dark;
-            if (R > 235 && G > 235 && B > 235) ++c.white;
-            if (R > 150 && G < 110 && B < 110) ++c.red;
-            if (B > 150 && R < 110) ++c.blue;
-        }
-    }
-    ReleaseDC(box, dc);
-    return c;
-}
-
 HWND WaitPainted(ExportCall& call)
 {
     HWND box = call.WaitForWindow(kIcon, 10000);
@@ -355,17 +332,9 @@ TEST(MsgBox, IconByCode)
         ExportCall call(UI_PARAM_STYLE_BOX, Box(L"id=\"i\" timeout=\"1500\" param=\"" + std::to_wstring(c.code) + L"\"", L""));
         HWND box = WaitPainted(call);
         ASSERT_NE(nullptr, box);
-        int amber = 0;
-        HDC dc = GetDC(box);
-        for (int y = iconRect.top; y < iconRect.bottom; ++y)
-            for (int x = iconRect.left; x < iconRect.right; ++x) {
-                const COLORREF p = GetPixel(dc, x, y);
-                if (GetRValue(p) > 200 && GetGValue(p) > 130 && GetBValue(p) < 90) ++amber;
-            }
-        ReleaseDC(box, dc);
         const PixelCounts seen = CountPixels(box, iconRect);
         EXPECT_EQ(c.red, seen.red > 200) << c.code;
-        EXPECT_EQ(c.amber, amber > 200) << c.code;
+        EXPECT_EQ(c.amber, seen.amber > 200) << c.code;
         EXPECT_EQ(c.blue, seen.blue > 200) << c.code;
         ASSERT_TRUE(call.Finished(10000));
     }

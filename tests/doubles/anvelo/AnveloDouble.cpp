@@ -5,13 +5,15 @@
 //                         throw, "av" writes to an unmapped address, "cxx"
 //                         throws a C++ exception of this build.
 // Mem_GetContent serves these records (any other type or index: status 1):
-//   type 11, any index    ANVELO_TEXT, a null-terminated text;
+//   type 11, any index    ANVELO_TEXT; with ANVELO_TEXT_CYCLE "a;b;c" set,
+//                         the n-th read gives its n-th entry, round and round;
 //   type 20, index i      record i of ANVELO_SECURE_DESKTOPS, "guid=number;..."
 //   type 2, any index     flag byte ANVELO_ITEM_FLAGS; 0x10 is added from the
 //                         read after ANVELO_ITEM_READY_AFTER reads of type 2;
 //   type 6, index 25      0, and 1 from the read after ANVELO_STATE_ONE_AFTER
 //                         reads of type 6.
-// It writes the record's address also when the result says it failed, and a
+// A text (or record GUID) of 128 characters or more fills all 128 units of its
+// field, with no terminator. It writes the record's address also when the result says it failed, and a
 // null address when ANVELO_NULL_RECORD is set.
 // AnveloDouble_Calls gives the calls received, one "name(arg,...)" a line.
 #include <windows.h>
@@ -23,6 +25,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 typedef unsigned long long Status64;
 
@@ -32,6 +35,7 @@ CRITICAL_SECTION g_lock;
 std::string g_calls;
 LONG g_itemReads = 0;
 LONG g_stateReads = 0;
+LONG g_textReads = 0;
 
 struct LockGuard {
     LockGuard() { EnterCriticalSection(&g_lock); }
@@ -93,6 +97,29 @@ struct Content {
 };
 Content g_content;
 
+// Into a field of 128 units, terminated only when it is shorter.
+void CopyText(const std::string& text, wchar_t* field)
+{
+    memset(field, 0, 128 * sizeof(wchar_t));
+    for (size_t c = 0; c < text.size() && c < 128; ++c)
+        field[c] = static_cast<unsigned char>(text[c]);
+}
+
+// The n-th entry (from 0) of a ';'-separated list, round and round.
+std::string NthEntry(const std::string& list, LONG n)
+{
+    std::vector<std::string> entries;
+    size_t start = 0;
+    for (;;) {
+        size_t end = list.find(';', start);
+        entries.push_back(list.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return entries[static_cast<size_t>(n) % entries.size()];
+}
+
 const void* ServeSecureDesktop(uint32_t index)
 {
     std::string list = Env("ANVELO_SECURE_DESKTOPS");
@@ -106,9 +133,7 @@ const void* ServeSecureDesktop(uint32_t index)
         size_t equals = entry.find('=');
         unsigned char* record = g_content.secure[i];
         memset(record, 0, sizeof g_content.secure[i]);
-        std::string guid = entry.substr(0, equals);
-        for (size_t c = 0; c < guid.size() && c < 127; ++c)
-            reinterpret_cast<wchar_t*>(record)[c] = static_cast<unsigned char>(guid[c]);
+        CopyText(entry.substr(0, equals), reinterpret_cast<wchar_t*>(record));
         record[262] = equals == std::string::npos ? 0 : static_cast<unsigned char>(atoi(entry.c_str() + equals + 1));
         return record;
     }
@@ -120,10 +145,8 @@ const void* Serve(uint32_t type, uint32_t index)
     LockGuard lock;
     switch (type) {
     case 11: {
-        std::string text = Env("ANVELO_TEXT");
-        memset(g_content.text, 0, sizeof g_content.text);
-        for (size_t c = 0; c < text.size() && c < 127; ++c)
-            g_content.text[c] = static_cast<unsigned char>(text[c]);
+        std::string cycle = Env("ANVELO_TEXT_CYCLE");
+        CopyText(cycle.empty() ? Env("ANVELO_TEXT") : NthEntry(cycle, g_textReads++), g_content.text);
         return g_content.text;
     }
     case 20:

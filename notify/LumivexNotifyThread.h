@@ -1,0 +1,42 @@
+#pragma once
+// The user-interface thread that shows the pop-up notifications of one
+// desktop. The registry gives it its desktop and first document before it
+// runs and then feeds its queue; the pop-up's own timer takes the documents.
+#include <deque>
+
+#include "Framework.h"
+#include "XmlDocument.h"
+
+class CNotifyDlg;
+
+class CLumivexNotifyThread : public CWinThread {
+    DECLARE_DYNCREATE(CLumivexNotifyThread)
+public:
+    CLumivexNotifyThread();
+    ~CLumivexNotifyThread() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // Before the thread runs. The thread owns the desktop handle from here on.
+    void SetDesktop(HDESK desktop) { m_hDesktop = desktop; }
+    void SetCurrentXml(const wchar_t* text);
+    // Makes a thread that was never resumed end at once when it is.
+    void Abandon() { m_abandoned = true; }
+
+    void PushNotify(const CXmlDocument& doc);
+    BOOL PopNotify(CXmlDocument& out);
+    size_t GetNotifyCount();
+    void Lock() { EnterCriticalSection(&m_lock); }
+    void Unlock() { LeaveCriticalSection(&m_lock); }
+
+    CNotifyDlg* m_pNotifyDlg = nullptr;
+
+private:
+    CXmlDocument m_current;
+    std::deque<CXmlDocument> m_queue;
+    CRITICAL_SECTION m_lock; // guards m_queue
+    HDESK m_hDesktop = nullptr;
+    bool m_abandoned = false;
+    DECLARE_MESSAGE_MAP()
+};
