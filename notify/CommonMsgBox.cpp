@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "MsgBoxFrame.h"
 #include "lvCommonMsgBox.h"
 #include "resource.h"
 
@@ -110,15 +111,7 @@ BOOL CCommonMsgBox::OnInitDialog()
 {
     CMsgDlg::OnInitDialog();
     const CString& dir = g_strModuleDir;
-    SetFrameTopLeft(dir + L"ui\\msgbox\\msg-tl.bmp");
-    SetFrameTop(dir + L"ui\\msgbox\\msg-tm.bmp");
-    SetFrameTopRight(dir + L"ui\\msgbox\\msg-tr.bmp");
-    SetFrameLeft(dir + L"ui\\msgbox\\msg-cl.bmp");
-    SetFrameCenter(dir + L"ui\\msgbox\\msg-cm.bmp");
-    SetFrameRight(dir + L"ui\\msgbox\\msg-cr.bmp");
-    SetFrameBottomLeft(dir + L"ui\\msgbox\\msg-bl.bmp");
-    SetFrameBottom(dir + L"ui\\msgbox\\msg-bm.bmp");
-    SetFrameBottomRight(dir + L"ui\\msgbox\\msg-br.bmp");
+    LoadMsgBoxFrame(*this);
     MoveWindow(0, 0, 400, 160);
 
     if (!m_params || m_type == 1) {
