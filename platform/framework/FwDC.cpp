@@ -70,6 +70,29 @@ void CDC::FillSolidRect(LPCRECT rc, COLORREF colour)
     ::SetBkColor(m_hDC, old);
 }
 
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight)
+{
+    FillSolidRect(x, y, cx - 1, 1, topLeft);
+    FillSolidRect(x, y, 1, cy - 1, topLeft);
+    FillSolidRect(x + cx - 1, y, 1, cy, bottomRight);
+    FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
+}
+
+void CDC::Draw3dRect(LPCRECT rc, COLORREF topLeft, COLORREF bottomRight)
+{
+    Draw3dRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, topLeft, bottomRight);
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, HBITMAP bitmap, UINT flags, HBRUSH brush)
+{
+    return ::DrawStateW(m_hDC, brush, nullptr, (LPARAM)bitmap, 0, pt.x, pt.y, size.cx, size.cy, flags | DST_BITMAP);
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, HICON icon, UINT flags, HBRUSH brush)
+{
+    return ::DrawStateW(m_hDC, brush, nullptr, (LPARAM)icon, 0, pt.x, pt.y, size.cx, size.cy, flags | DST_ICON);
+}
+
 CPaintDC::CPaintDC(CWnd* wnd)
 {
     m_hWndOwner = wnd->GetSafeHwnd();

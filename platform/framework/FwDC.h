@@ -69,6 +69,14 @@ public:
     COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
     COLORREF SetPixel(int x, int y, COLORREF c) { return ::SetPixel(m_hDC, x, y, c); }
     BOOL DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
+    // A rectangle's 1-pixel outline: top and left edges in one colour, bottom
+    // and right edges in the other.
+    void Draw3dRect(LPCRECT rc, COLORREF topLeft, COLORREF bottomRight);
+    void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
+    void DrawFocusRect(LPCRECT rc) { ::DrawFocusRect(m_hDC, rc); }
+    // DrawStateW of a bitmap or an icon (flags: DSS_NORMAL, DSS_DISABLED ...).
+    BOOL DrawState(CPoint pt, CSize size, HBITMAP bitmap, UINT flags, HBRUSH brush = nullptr);
+    BOOL DrawState(CPoint pt, CSize size, HICON icon, UINT flags, HBRUSH brush = nullptr);
 
     int DrawText(const wchar_t* text, int count, LPRECT rc, UINT format) { return ::DrawTextW(m_hDC, text, count, rc, format); }
     int DrawText(const CString& text, LPRECT rc, UINT format) { return ::DrawTextW(m_hDC, text, text.GetLength(), rc, format); }

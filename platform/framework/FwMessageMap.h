@@ -123,6 +123,11 @@ protected:
 #define ON_WM_ENABLE() FW_ENTRY(WM_ENABLE, self->OnEnable((BOOL)wParam); result = 0; return true)
 #define ON_WM_CANCELMODE() FW_ENTRY(WM_CANCELMODE, self->OnCancelMode(); result = 0; return true)
 #define ON_WM_GETDLGCODE() FW_ENTRY(WM_GETDLGCODE, result = self->OnGetDlgCode(); return true)
+// void OnMeasureItem(int id, LPMEASUREITEMSTRUCT); LRESULT OnMenuChar(UINT ch, UINT flags, HMENU menu)
+#define ON_WM_MEASUREITEM() FW_ENTRY(WM_MEASUREITEM, \
+    self->OnMeasureItem((int)wParam, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); result = TRUE; return true)
+#define ON_WM_MENUCHAR() FW_ENTRY(WM_MENUCHAR, \
+    result = self->OnMenuChar(LOWORD(wParam), HIWORD(wParam), (HMENU)lParam); return true)
 #define ON_WM_CLOSE() FW_ENTRY(WM_CLOSE, self->OnClose(); result = 0; return true)
 // HBRUSH OnCtlColor(CDC*, CWnd* control, UINT nCtlColor), for every WM_CTLCOLOR* message.
 #define FW_CTLCOLOR_ENTRY(msg) FW_ENTRY(msg, FwTempDC dc((HDC)wParam); \

@@ -75,16 +75,20 @@ public:
     void MoveWindow(int x, int y, int w, int h, BOOL repaint = TRUE) { ::MoveWindow(m_hWnd, x, y, w, h, repaint); }
     void MoveWindow(LPCRECT rc, BOOL repaint = TRUE) { MoveWindow(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, repaint); }
     BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
+    // Z-order places for SetWindowPos: &CWnd::wndTopMost and so on carry
+    // HWND_TOP, HWND_BOTTOM, HWND_TOPMOST and HWND_NOTOPMOST.
+    static const CWnd wndTop, wndBottom, wndTopMost, wndNoTopMost;
     void GetClientRect(LPRECT rc) const { ::GetClientRect(m_hWnd, rc); }
     void GetWindowRect(LPRECT rc) const { ::GetWindowRect(m_hWnd, rc); }
     void ClientToScreen(LPPOINT p) const { ::ClientToScreen(m_hWnd, p); }
     void ClientToScreen(LPRECT rc) const { ::ClientToScreen(m_hWnd, (LPPOINT)rc); ::ClientToScreen(m_hWnd, ((LPPOINT)rc) + 1); }
     void ScreenToClient(LPPOINT p) const { ::ScreenToClient(m_hWnd, p); }
     void ScreenToClient(LPRECT rc) const { ::ScreenToClient(m_hWnd, (LPPOINT)rc); ::ScreenToClient(m_hWnd, ((LPPOINT)rc) + 1); }
-    void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
-    void InvalidateRect(LPCRECT rc, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, rc, erase); }
-    void UpdateWindow() { ::UpdateWindow(m_hWnd); }
-    BOOL RedrawWindow(LPCRECT rc = nullptr, HRGN rgn = nullptr, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE) { return ::RedrawWindow(m_hWnd, rc, rgn, flags); }
+    // Without a window these do nothing: a null handle would repaint the whole desktop.
+    void Invalidate(BOOL erase = TRUE) { if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, erase); }
+    void InvalidateRect(LPCRECT rc, BOOL erase = TRUE) { if (m_hWnd) ::InvalidateRect(m_hWnd, rc, erase); }
+    void UpdateWindow() { if (m_hWnd) ::UpdateWindow(m_hWnd); }
+    BOOL RedrawWindow(LPCRECT rc = nullptr, HRGN rgn = nullptr, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE) { return m_hWnd ? ::RedrawWindow(m_hWnd, rc, rgn, flags) : FALSE; }
     void SetWindowText(const wchar_t* text) { ::SetWindowTextW(m_hWnd, text); }
     void GetWindowText(CString& text) const;
     int GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
@@ -143,6 +147,8 @@ public:
     UINT OnGetDlgCode() { return (UINT)Default(); }
     void OnClose() { Default(); }
     HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return (HBRUSH)Default(); }
+    void OnMeasureItem(int, LPMEASUREITEMSTRUCT) { Default(); }
+    LRESULT OnMenuChar(UINT, UINT, HMENU) { return Default(); }
 
     // The framework's own window procedure and creation hook.
     static LRESULT CALLBACK FwWndProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
@@ -150,6 +156,9 @@ public:
     WNDPROC m_pfnSuper = nullptr;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    explicit CWnd(HWND zOrderPlace) : m_hWnd(zOrderPlace) {}
 };
 
 // Installs the creation hook for one CreateWindowEx / CreateDialog call on

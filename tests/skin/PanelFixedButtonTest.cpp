@@ -34,13 +34,6 @@ BEGIN_MESSAGE_MAP(CButtonHost, CWnd)
     ON_BN_CLICKED(7, &CButtonHost::OnClicked)
 END_MESSAGE_MAP()
 
-CSize WindowSize(CWnd& w)
-{
-    CRect rc;
-    w.GetWindowRect(&rc);
-    return rc.Size();
-}
-
 TEST(PanelFixedButtonTest, SubclassingMakesItOwnerDrawn)
 {
     CButtonHost host;

@@ -127,6 +127,13 @@ bool SaveBmp(const std::wstring& path, const Pixels& px)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+CSize WindowSize(CWnd& w)
+{
+    CRect rc;
+    w.GetWindowRect(&rc);
+    return rc.Size();
+}
+
 void MouseMoveTo(int x, int y)
 {
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);

@@ -38,6 +38,9 @@ Pixels ReadClient(HWND hwnd);
 Pixels ReadScreen(const RECT& rc);
 bool SaveBmp(const std::wstring& path, const Pixels& pixels);
 
+// The window's outer size.
+CSize WindowSize(CWnd& w);
+
 // Real input: moves the pointer to a screen point, presses and releases.
 void MouseMoveTo(int x, int y);
 void MouseButton(bool down);
