@@ -1,0 +1,96 @@
+#include "ListTestSupport.h"
+
+#include "FwTestSupport.h"
+#include "SkinScrollBar.h"
+
+bool PumpTranslated(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (FwPreTranslateWalk(&msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+void PumpTranslatedFor(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    PumpTranslated([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+}
+
+LISTPROGRESS_ITEM MakeRow(int id, int total, int finished, const wchar_t* value)
+{
+    LISTPROGRESS_ITEM item;
+    item.nID = id;
+    item.nTotal = total;
+    item.nFinished = finished;
+    item.strValue = value;
+    item.crText = kTextColour;
+    return item;
+}
+
+static std::wstring BarFile(const wchar_t* name, COLORREF colour)
+{
+    const std::wstring path = TempFolder(L"lv-list-bars") + name;
+    WriteBmp(path, kBarWidth, kBarHeight, [=](int, int) { return colour; });
+    return path;
+}
+
+bool CListHost::Open(int listWidth, int listHeight, bool skinned)
+{
+    const wchar_t* cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW), (HBRUSH)GetStockObject(WHITE_BRUSH));
+    if (!CreateEx(WS_EX_TOOLWINDOW, cls, L"list host", WS_POPUP | WS_VISIBLE, CRect(100, 100, 100 + listWidth + 60, 100 + listHeight + 60),
+                  nullptr, 0))
+        return false;
+    if (!list.Create(this, CRect(10, 10, 10 + listWidth, 10 + listHeight), 1062, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP))
+        return false;
+    list.SetProgressBitmaps(BarFile(L"full.bmp", kFullColour).c_str(), BarFile(L"empty.bmp", kEmptyColour).c_str());
+    list.AddDeleteIcon(SkinFile(L"listctrlfile\\del.ico").c_str());
+    list.AddDeleteIcon(SkinFile(L"listctrlfile\\del1.ico").c_str());
+    list.AddDeleteIcon(SkinFile(L"listctrlfile\\del2.ico").c_str());
+    if (skinned && !SkinScrollBar_Attach(list.m_hWnd, ScrollSkin())) return false;
+    SetForegroundWindow();
+    PumpFor(50);
+    return true;
+}
+
+std::vector<UINT> CListHost::Codes() const
+{
+    std::vector<UINT> codes;
+    for (const ListNote& n : notes) codes.push_back(n.code);
+    return codes;
+}
+
+POINT CListHost::Screen(int x, int y) const
+{
+    POINT p = { x, y };
+    list.ClientToScreen(&p);
+    return p;
+}
+
+LRESULT CListHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_GETFONT) return (LRESULT)GetStockObject(DEFAULT_GUI_FONT);
+    if (message == WM_NOTIFY) {
+        const NMLISTPROGRESS* nm = reinterpret_cast<const NMLISTPROGRESS*>(lParam);
+        if (nm->hdr.hwndFrom == list.m_hWnd) {
+            notes.push_back(ListNote{ nm->hdr.code, nm->nItem, nm->pItem, nm->pItem ? nm->pItem->nID : -1 });
+            if (onNotify) onNotify(*nm);
+            return 0;
+        }
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+HBITMAP ScrollSkin()
+{
+    static HBITMAP skin = (HBITMAP)LoadImageW(nullptr, SkinFile(L"scrollbar\\scroll.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    return skin;
+}
