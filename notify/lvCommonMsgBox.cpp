@@ -5,6 +5,7 @@
 
 #include "LumivexNotify.h"
 #include "CommonMsgBox.h"
+#include "ProgressRoad.h"
 #include "buffer/ByteBuffer.h"
 #include "file/FileHelper.h"
 #include "log/LogHelper.h"
@@ -52,11 +53,7 @@ void CLvCommonMsgBox::LoadScrollSkin()
     if (bitmap) g_bmpScrollBar.Attach(static_cast<HBITMAP>(bitmap));
 }
 
-void CLvCommonMsgBox::DestroyProgressWindow()
-{
-    // The progress window is not part of this build yet; nothing creates one.
-    g_pProgressDlg = nullptr;
-}
+void CLvCommonMsgBox::DestroyProgressWindow() { ProgressRoad_DestroyWindow(); }
 
 namespace {
 
@@ -118,8 +115,8 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
         params.SetDocumentText(xml);
 
         if (style == UI_PARAM_STYLE_PROGRESS) {
-            // The progress window is not part of this build yet: nothing is shown or queued.
             Log_Message(LOG_LEVEL_INFO, kSource, "Lumivex_Notify", __LINE__, L"UI_PARAM_STYLE_PROGRESS");
+            ProgressRoad_Queue(params);
         } else if (style == UI_PARAM_STYLE_NOTIFY) {
             // The pop-up notification is not part of this build yet.
         } else if (style == UI_PARAM_STYLE_AUTO || style == UI_PARAM_STYLE_BOX) {

@@ -1,8 +1,9 @@
 // Demo host: loads LumivexNotify.dll, calls its export with a style number
 // and a parameter document read from a file, and prints the answer.
-//   LvDemoHost.exe <style> <document file> [--shot file.bmp] [--click control-id]
+//   LvDemoHost.exe <style> <document file>... [--shot file.bmp] [--click control-id]
 // --shot saves a picture of the window the call shows; --click then presses
-// that control of it, as a user would.
+// that control of it, as a user would. With the progress style, the documents
+// are sent one after another while this thread pumps its messages.
 #include "LumivexNotify.h"
 
 #include <windows.h>
@@ -83,6 +84,7 @@ struct Watch {
     DWORD callerThread;
     std::wstring shotPath;
     int clickId;
+    HANDLE painted; // set by the caller when it knows the window is drawn
 };
 
 static BOOL CALLBACK FindShownWindow(HWND hwnd, LPARAM param)
@@ -108,13 +110,28 @@ static DWORD WINAPI WatchWindow(void* param)
         std::fprintf(stderr, "no window appeared\n");
         return 1;
     }
-    Sleep(1500); // let it paint
+    WaitForSingleObject(watch->painted, 1500); // let it paint
     RECT r;
     GetWindowRect(found.second, &r);
     if (!watch->shotPath.empty())
         std::printf("screenshot %s\n", SaveScreenRect(r, watch->shotPath) ? "saved" : "failed");
     if (watch->clickId) PostMessageW(GetDlgItem(found.second, watch->clickId), BM_CLICK, 0, 0);
     return 0;
+}
+
+// Runs this thread's messages for a while, or until `until` is signalled.
+static void PumpMessages(DWORD ms, HANDLE until = nullptr)
+{
+    const DWORD start = GetTickCount();
+    for (DWORD elapsed = 0; elapsed < ms; elapsed = GetTickCount() - start) {
+        const DWORD r = MsgWaitForMultipleObjects(until ? 1 : 0, &until, FALSE, ms - elapsed, QS_ALLINPUT);
+        if (until && r == WAIT_OBJECT_0) return;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
 }
 
 int wmain(int argc, wchar_t** argv)
@@ -125,8 +142,11 @@ int wmain(int argc, wchar_t** argv)
     }
     const int style = _wtoi(argv[1]);
     const std::wstring document = ReadDocument(argv[2]);
-    Watch watch{GetCurrentThreadId(), L"", 0};
-    for (int i = 3; i + 1 < argc; i += 2) {
+    Watch watch{GetCurrentThreadId(), L"", 0, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::vector<std::wstring> more;
+    int i = 3;
+    for (; i < argc && argv[i][0] != L'-'; ++i) more.push_back(ReadDocument(argv[i]));
+    for (; i + 1 < argc; i += 2) {
         if (std::wstring(argv[i]) == L"--shot") watch.shotPath = argv[i + 1];
         if (std::wstring(argv[i]) == L"--click") watch.clickId = _wtoi(argv[i + 1]);
     }
@@ -147,6 +167,15 @@ int wmain(int argc, wchar_t** argv)
 
     ByteBuffer answer = {};
     const unsigned long long result = notify(style, document.c_str(), &answer);
+    if (style == UI_PARAM_STYLE_PROGRESS) {
+        for (const std::wstring& next : more) {
+            PumpMessages(700);
+            notify(style, next.c_str(), nullptr);
+        }
+        PumpMessages(800);
+        SetEvent(watch.painted);
+        if (watcher) PumpMessages(15000, watcher);
+    }
     std::printf("style %d: result %llu, answer %d bytes\n", style, result, answer.size);
     if (answer.data && answer.size > 0) {
         PrintUtf8(std::wstring(reinterpret_cast<const wchar_t*>(answer.data), static_cast<size_t>(answer.size) / 2));
