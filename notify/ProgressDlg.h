@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ButtonST.h"
-#include "ListCtrlProgress.h"
 #include "MsgDlg.h"
+#include "ProgressListCtrl.h"
 #include "StaticLink.h"
 #include "XmlDocument.h"
 
@@ -37,7 +37,7 @@ private:
     void PlaceAtWorkArea();
     void ApplyQueuedDocuments();
 
-    CListCtrlProgress m_list;
+    CProgressListCtrl m_list;
     CButtonST m_btnClose;
     CStaticLink m_link;
     CXmlDocument* m_pXml = nullptr; // copy of the last document taken

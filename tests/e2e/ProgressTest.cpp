@@ -147,6 +147,34 @@ TEST(ProgressWindow, RowsByIdNewIdsOnTopFinishedRowsCleared)
     EXPECT_EQ((std::vector<int>{50, 50}), BarsOfRows(window, 2));
 }
 
+BOOL CALLBACK FindOwnedVisible(HWND hwnd, LPARAM param)
+{
+    auto* state = reinterpret_cast<std::pair<HWND, HWND>*>(param);
+    if (GetWindow(hwnd, GW_OWNER) == state->first && IsWindowVisible(hwnd)) state->second = hwnd;
+    return state->second == nullptr;
+}
+
+// The host's own loop is all the window has: the list's tooltip still comes.
+TEST(ProgressWindow, TooltipOverARowInTheHostsLoop)
+{
+    Notify(ProgressDocument(L"t", {{1, L"row", 4, 1}}));
+    HWND window = WaitForProgressWindow();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(WaitForRows(window, 1));
+    Settle();
+    POINT row = RowDeleteIcon(window, 0);
+    row.x -= 200; // on the row's text
+    MovePointerTo(row);
+    Settle();
+    row.x += 3;
+    MovePointerTo(row);
+    std::pair<HWND, HWND> tip{window, nullptr};
+    EXPECT_TRUE(PumpUntil([&] {
+        EnumWindows(FindOwnedVisible, reinterpret_cast<LPARAM>(&tip));
+        return tip.second != nullptr;
+    }, 5000));
+}
+
 // Eight host threads queue at once while the first caller's thread pumps.
 TEST(ProgressWindow, EightThreadsLoseNoRow)
 {
