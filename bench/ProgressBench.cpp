@@ -162,9 +162,9 @@ HANDLE Start(LPTHREAD_START_ROUTINE fn, void* param) { return CreateThread(nullp
 int main(int argc, char** argv)
 {
     const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
-    const int aloneCalls = small ? 100 : 2000;
-    const int loadedCalls = small ? 20 : 500;
-    const int documents = small ? 30 : 500;
+    const int aloneCalls = small ? 50 : 2000;
+    const int loadedCalls = small ? 10 : 500;
+    const int documents = small ? 20 : 500;
     const int kCallers = 8, kBigRows = 1000;
 
     HMODULE dll = LoadLibraryW(L"LumivexNotify.dll");

@@ -128,6 +128,10 @@ TEST(ProgressWindow, RowsByIdNewIdsOnTopFinishedRowsCleared)
     EXPECT_EQ(3, ProgressRowCount(window));
     EXPECT_EQ((std::vector<int>{75, 50, 100}), BarsOfRows(window, 3));
     EXPECT_EQ(0, TitlePixels(window)) << "an empty title removes the title line";
+    Notify(L"<progress title=\"Only the title\"/>");
+    Settle();
+    EXPECT_GT(TitlePixels(window), 20) << "a document without rows changes the title only";
+    EXPECT_EQ((std::vector<int>{75, 50, 100}), BarsOfRows(window, 3));
 
     // The label removes every finished row.
     ClickScreenPoint(ControlCentre(window, kProgressLinkId));
