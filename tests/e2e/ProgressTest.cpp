@@ -210,6 +210,7 @@ DWORD WINAPI CreateThenEnd(void*)
 
 TEST(ProgressWindow, OwnerThreadEndsThenAnotherThreadShowsTheBacklog)
 {
+    ASSERT_NE(nullptr, LoadNotifyExport());
     HANDLE owner = CreateThread(nullptr, 0, CreateThenEnd, nullptr, 0, nullptr);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(owner, 20000));
     CloseHandle(owner);
@@ -242,6 +243,26 @@ TEST(ProgressWindow, FreeLibraryWhileTheWindowLivesLeavesTheHostAlive)
     EXPECT_TRUE(IsWindow(window));
     notify(UI_PARAM_STYLE_PROGRESS, ProgressDocument(L"t", {{2, L"two", 2, 1}}).c_str(), nullptr);
     EXPECT_TRUE(WaitForRows(window, 2));
+}
+
+DWORD WINAPI CreateAndKeepPumping(void*)
+{
+    LoadNotifyExport()(UI_PARAM_STYLE_PROGRESS, ProgressDocument(L"t", {{1, L"one", 2, 1}}).c_str(), nullptr);
+    PumpUntil([] { return false; }, 60000);
+    return 0;
+}
+
+// The process ends (and the module is detached) while another thread's loop
+// still runs the window: the exit code that ctest reads stays clean.
+TEST(ProgressWindow, HostEndsWhileAnotherThreadOwnsTheWindow)
+{
+    ASSERT_NE(nullptr, LoadNotifyExport()); // loaded here: see the README on loading the DLL
+    HANDLE owner = CreateThread(nullptr, 0, CreateAndKeepPumping, nullptr, 0, nullptr);
+    ASSERT_NE(nullptr, owner);
+    CloseHandle(owner);
+    const DWORD start = GetTickCount();
+    while (ProgressRowCount(FindProgressWindow()) != 1 && GetTickCount() - start < 10000) Sleep(20);
+    EXPECT_EQ(1, ProgressRowCount(FindProgressWindow()));
 }
 
 // Runs this thread's messages for a while; true when a quit message came.
