@@ -149,7 +149,7 @@ int CButtonST::FillSlot(ImageSlot& slot, HBITMAP image, COLORREF key)
 {
     slot.image = image; // owned from here on, also when the slot fails
     BITMAP bm{};
-    if (!GetObjectW(image, sizeof(bm), &bm)) return 1;
+    if (GetObjectType(image) != OBJ_BITMAP || !GetObjectW(image, sizeof(bm), &bm)) return 1;
     slot.width = bm.bmWidth;
     slot.height = bm.bmHeight;
     slot.key = key;

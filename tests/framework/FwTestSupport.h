@@ -41,3 +41,17 @@ inline DWORD CountGdiObjects()
         if (GetObjectType((HGDIOBJ)slot)) ++live;
     return live;
 }
+
+inline BOOL CALLBACK CountOneWindow(HWND, LPARAM p)
+{
+    ++*(int*)p;
+    return TRUE;
+}
+
+// Top-level windows of this thread (tooltips and other pop-ups included).
+inline int ThreadWindowCount()
+{
+    int n = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountOneWindow, (LPARAM)&n);
+    return n;
+}

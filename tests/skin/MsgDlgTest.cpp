@@ -439,19 +439,6 @@ TEST(MsgDlgTest, MissingFramePartEndsAModalDialog)
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)); // handed on to the loop outside
 }
 
-BOOL CALLBACK CountWindow(HWND, LPARAM p)
-{
-    ++*(int*)p;
-    return TRUE;
-}
-
-int ThreadWindowCount()
-{
-    int n = 0;
-    EnumThreadWindows(GetCurrentThreadId(), CountWindow, (LPARAM)&n);
-    return n;
-}
-
 void OpenPaintAndClose(const SkinDlgSetup& setup)
 {
     auto dlg = OpenDialog(setup);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "SkinTestSupport.h"
 #include "StaticLink.h"
 
@@ -228,4 +230,67 @@ TEST(StaticLinkTest, DeleteOnDestroyFreesTheObjectWithItsWindow)
     EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(h));
 }
 
+
+TEST(StaticLinkTest, OneColourForAllLooksStillTurnsTheHoverFlagOnAndOff)
+{
+    CLinkHost host;
+    ASSERT_TRUE(host.Open());
+    host.link.SetLinkColors(kNormal, kNormal, kNormal);
+    host.PointerAway();
+    const Ink before = InkOf(host.Shown(), kNormal);
+    const CRect rc = host.LinkScreenRect();
+    MouseMoveTo(rc.left + 10, rc.top + 8);
+    ASSERT_TRUE(PumpUntil([&] { return host.link.IsHover() != FALSE; }));
+    EXPECT_EQ(before.count, InkOf(host.Shown(), kNormal).count);
+    host.PointerAway();
+    EXPECT_TRUE(PumpUntil([&] { return !host.link.IsHover(); }, 1000));
+}
+
+TEST(StaticLinkTest, NavigateOpensATargetAndReturnsTheShellsAnswer)
+{
+    // A target that does not exist: the shell's error code comes back.
+    CHyperlink missing(L"C:\\no\\such\\folder\\nothing.lvx");
+    const INT_PTR answer = (INT_PTR)missing.Navigate();
+    EXPECT_NE(0, answer);
+    EXPECT_LE(answer, 32);
+}
+
+TEST(StaticLinkTest, TheHandCursorIsMadeOnceForAllThreads)
+{
+    HCURSOR seen[8] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&seen, i] { seen[i] = CStaticLink::GetLinkCursor(); });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NE(nullptr, seen[i]);
+        EXPECT_EQ(CStaticLink::GetLinkCursor(), seen[i]);
+    }
+}
+
+// One label's life: subclassed, coloured (font made), hovered, retexted.
+void LinkLife()
+{
+    CLinkHost host;
+    ASSERT_TRUE(host.Open());
+    host.Shown();
+    host.link.SendMessage(WM_NCHITTEST, 0, 0); // hover on, poll timer running
+    host.link.SetWindowText(L"Clear finished");
+    host.Shown();
+}
+
+TEST(StaticLinkTest, TwoHundredLabelsLeakNoGdiOrUserObjects)
+{
+    LinkLife(); // first use makes lasting system objects
+    PumpFor(50);
+    FwDeleteTempObjects();
+    const DWORD gdiBefore = CountGdiObjects();
+    const int windowsBefore = ThreadWindowCount();
+    for (int i = 0; i < 200; ++i) LinkLife();
+    PumpFor(50);
+    FwDeleteTempObjects();
+    EXPECT_EQ(gdiBefore, CountGdiObjects());
+    EXPECT_EQ(windowsBefore, ThreadWindowCount());
+}
+
 } // namespace
+
