@@ -15,27 +15,6 @@ void Fill(CListHost& host, int rows, int total = 4, int finished = 1)
     host.list.UpdateWindow(); // every row gets its rectangle
 }
 
-void ClickAt(POINT p)
-{
-    MouseMoveTo(p.x, p.y);
-    PumpTranslatedFor(30);
-    MouseButton(true);
-    MouseButton(false);
-    PumpTranslatedFor(60);
-}
-
-void RightClickAt(POINT p)
-{
-    MouseMoveTo(p.x, p.y);
-    PumpTranslatedFor(30);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(2, in, sizeof(INPUT));
-    PumpTranslatedFor(60);
-}
-
 // The delete zone's centre of a row, in screen coordinates.
 POINT DeleteZone(CListHost& host, int position)
 {
@@ -58,7 +37,7 @@ TEST(ListInputTest, PressOnARowAndBelowTheRows)
     CListHost host;
     ASSERT_TRUE(host.Open(300, 200));
     Fill(host, 2);
-    ClickAt(RowMiddle(host, 1));
+    ClickOnce(RowMiddle(host, 1));
     EXPECT_EQ(kPress, host.Codes());
     ASSERT_EQ(2u, host.notes.size());
     EXPECT_EQ(-1, host.notes[0].item);
@@ -69,7 +48,7 @@ TEST(ListInputTest, PressOnARowAndBelowTheRows)
     EXPECT_EQ(host.list.m_hWnd, ::GetFocus());
 
     host.notes.clear();
-    ClickAt(host.Screen(60, 150)); // under the last row: the selection stays
+    ClickOnce(host.Screen(60, 150)); // under the last row: the selection stays
     EXPECT_EQ(kPress, host.Codes());
     ASSERT_EQ(2u, host.notes.size());
     EXPECT_EQ(1, host.notes[1].item);
@@ -83,7 +62,7 @@ TEST(ListInputTest, DeleteZoneRemovesTheRowItHit)
     CListHost host;
     ASSERT_TRUE(host.Open(300, 200));
     Fill(host, 3); // ids 2, 1, 0 from the top
-    ClickAt(DeleteZone(host, 1));
+    ClickOnce(DeleteZone(host, 1));
     EXPECT_EQ(withDelete, host.Codes());
     ASSERT_EQ(3u, host.notes.size());
     EXPECT_EQ(1, host.notes[2].item);
@@ -96,7 +75,7 @@ TEST(ListInputTest, DeleteZoneRemovesTheRowItHit)
     // A right press deletes as well, after its own notification.
     host.notes.clear();
     host.list.UpdateWindow();
-    RightClickAt(DeleteZone(host, 0));
+    ClickOnce(DeleteZone(host, 0), true);
     const std::vector<UINT> rightDelete = { LPN_RBUTTONDOWN, LPN_LBUTTONDOWN, LPN_SELECT, LPN_DELETEITEM };
     EXPECT_EQ(rightDelete, host.Codes());
     EXPECT_EQ(1, host.list.GetItemCount());
@@ -113,7 +92,7 @@ TEST(ListInputTest, DeleteSurvivesAParentThatChangesTheRows)
         LISTPROGRESS_ITEM extra = MakeRow(9, 1, 0); // pushes every row down
         host.list.AddItem(&extra);
     };
-    ClickAt(DeleteZone(host, 1));
+    ClickOnce(DeleteZone(host, 1));
     int at = -1;
     EXPECT_FALSE(host.list.FindItemById(0, &at)); // the row pressed on is gone
     EXPECT_TRUE(host.list.FindItemById(1, &at));
@@ -126,7 +105,7 @@ TEST(ListInputTest, DeleteSurvivesAParentThatChangesTheRows)
     };
     host.notes.clear();
     host.list.UpdateWindow();
-    ClickAt(DeleteZone(host, 0));
+    ClickOnce(DeleteZone(host, 0));
     EXPECT_EQ(kPress, host.Codes());
     EXPECT_EQ(0, host.list.GetItemCount());
 }
@@ -136,14 +115,7 @@ TEST(ListInputTest, DoubleClickSendsNoSecondSelect)
     CListHost host;
     ASSERT_TRUE(host.Open(300, 200));
     Fill(host, 2);
-    const POINT p = RowMiddle(host, 0);
-    MouseMoveTo(p.x, p.y);
-    PumpTranslatedFor(30);
-    MouseButton(true);
-    MouseButton(false);
-    MouseButton(true);
-    MouseButton(false);
-    PumpTranslatedFor(80);
+    DoubleClickAt(RowMiddle(host, 0));
     const std::vector<UINT> want = { LPN_LBUTTONDOWN, LPN_SELECT, LPN_DBLCLK };
     EXPECT_EQ(want, host.Codes());
 }
@@ -226,14 +198,15 @@ TEST(ListScrollTest, DraggingTheSkinnedThumbMovesTheList)
     PumpTranslatedFor(50);
     // Track 168 pixels; thumb MulDiv(200, 168, 961) = 35 long at the top.
     const POINT thumb = host.Screen(284 + 8, 16 + 10);
-    MouseMoveTo(thumb.x, thumb.y);
+    MovePointer(POINT{ thumb.x, thumb.y });
     PumpTranslatedFor(30);
     MouseButton(true);
     PumpTranslatedFor(30);
     for (int dy = 10; dy <= 60; dy += 10) {
-        MouseMoveTo(thumb.x, thumb.y + dy);
+        MovePointer(POINT{ thumb.x, thumb.y + dy });
         PumpTranslatedFor(20);
     }
+    PumpFor(150); // the X server's late echo of a move settles on the last one
     MouseButton(false);
     PumpTranslatedFor(60);
     // 60 of 133 pixels of free travel: MulDiv(60, 961 - 200, 133) = 343.
@@ -245,6 +218,30 @@ TEST(ListScrollTest, DraggingTheSkinnedThumbMovesTheList)
     EXPECT_EQ(nullptr, ::GetCapture());
 }
 
+TEST(ListInputTest, HoverStaysOverEmptySpaceAndEndsWhenThePointerLeaves)
+{
+    CListHost host;
+    ASSERT_TRUE(host.Open(300, 200));
+    Fill(host, 2);
+    MovePointer(RowMiddle(host, 1));
+    ASSERT_TRUE(PumpTranslated([&] { return host.list.GetHoverPosition() == 1; }));
+    EXPECT_EQ(host.list.m_hWnd, ::GetCapture());
+    MovePointer(host.Screen(60, 170)); // under the rows: the hover stays
+    PumpTranslatedFor(50);
+    EXPECT_EQ(1, host.list.GetHoverPosition());
+
+    // Another window takes the capture, then the pointer goes straight to it:
+    // no move reaches the list, and still the hover ends.
+    CListHost other;
+    ASSERT_TRUE(other.Open(100, 100));
+    other.SetWindowPos(nullptr, 600, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MovePointer(host.Screen(60, 170));
+    ::SetCapture(other.m_hWnd);
+    MovePointer(other.Screen(50, 50));
+    EXPECT_TRUE(PumpTranslated([&] { return host.list.GetHoverPosition() == -1; }, 1500));
+    ::ReleaseCapture();
+}
+
 // ---- tooltip -----------------------------------------------------------------
 
 bool WaitForTip(CListHost& host, DWORD ms = 2000)
@@ -254,9 +251,9 @@ bool WaitForTip(CListHost& host, DWORD ms = 2000)
 
 void RestAt(POINT p)
 {
-    MouseMoveTo(p.x, p.y);
+    MovePointer(POINT{ p.x, p.y });
     PumpTranslatedFor(20);
-    MouseMoveTo(p.x + 1, p.y); // a move inside the list, which the list relays
+    MovePointer(POINT{ p.x + 1, p.y }); // a move inside the list, which the list relays
 }
 
 TEST(ListToolTipTest, TextByRowAndZone)
@@ -335,6 +332,35 @@ TEST(ListToolTipTest, DisplayNoticeOnlyFromItsOwnTip)
     info.nIDTool = 7; // another tool's record
     host.list.SendMessage(WM_NOTIFY, 0, (LPARAM)&nm);
     EXPECT_TRUE(info.sTooltip.IsEmpty());
+}
+
+TEST(ListToolTipTest, ScreenshotOfASkinnedListWithItsTip)
+{
+    CListHost host;
+    ASSERT_TRUE(host.Open(320, 200, true));
+    host.list.SetProgressBitmaps(SkinFile(L"listctrldisk\\full.bmp").c_str(), SkinFile(L"listctrldisk\\empty.bmp").c_str());
+    const int amounts[][2] = { { 10, 10 }, { 4, 0 }, { 8, 3 }, { 0, 0 }, { 100, 61 }, { 5, 1 } };
+    for (int i = 0; i < 6; ++i) {
+        LISTPROGRESS_ITEM row = MakeRow(i, amounts[i][0], amounts[i][1], (L"Backing up folder " + std::to_wstring(i)).c_str());
+        host.list.AddItem(&row);
+    }
+    host.list.SendMessage(WM_KEYDOWN, VK_UP);
+    host.list.UpdateWindow();
+    RestAt(RowMiddle(host, 1));
+    ASSERT_TRUE(WaitForTip(host));
+    PumpTranslatedFor(100);
+    CRect tip;
+    host.list.GetToolTip().GetWindowRect(&tip);
+    CRect shot;
+    host.GetWindowRect(&shot);
+    shot.UnionRect(&shot, &tip);
+    shot.InflateRect(8, 8);
+    const Pixels screen = ReadScreen(shot);
+    // The tip is on the screen as its own window draws it: its pale background.
+    EXPECT_EQ(RGB(255, 255, 225), screen.at(tip.right - 3 - shot.left, tip.bottom - 3 - shot.top));
+    const std::wstring dir = ModuleFolder() + L"..\\shots\\";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    EXPECT_TRUE(SaveBmp(dir + L"progress-list.bmp", screen));
 }
 
 } // namespace

@@ -210,7 +210,7 @@ TEST(ListPaintTest, DeleteIconFollowsThePointer)
     EXPECT_EQ(0, IconPixels(px, rc)); // no hover: no icon
 
     const POINT onRow = host.Screen(100, 20);
-    MouseMoveTo(onRow.x, onRow.y);
+    MovePointer(POINT{ onRow.x, onRow.y });
     ASSERT_TRUE(PumpTranslated([&] { return host.list.GetHoverPosition() == 0; }));
     px = Paint(host);
     const int normal = IconPixels(px, rc);
@@ -218,14 +218,14 @@ TEST(ListPaintTest, DeleteIconFollowsThePointer)
     EXPECT_EQ(0, IconPixels(px, rc, RGB(220, 62, 62)));
 
     const POINT onIcon = host.Screen(rc.right - 15, rc.top + 24);
-    MouseMoveTo(onIcon.x, onIcon.y);
+    MovePointer(POINT{ onIcon.x, onIcon.y });
     PumpTranslatedFor(100);
     px = Paint(host);
     EXPECT_GT(IconPixels(px, rc, RGB(220, 62, 62)), 20); // the red disc of the pressed-on look
 
     // Leaving the window ends the hover.
     const POINT outside = host.Screen(-5, 200);
-    MouseMoveTo(outside.x, outside.y);
+    MovePointer(POINT{ outside.x, outside.y });
     ASSERT_TRUE(PumpTranslated([&] { return host.list.GetHoverPosition() == -1; }));
     px = Paint(host);
     EXPECT_EQ(0, IconPixels(px, rc));

@@ -25,6 +25,52 @@ void PumpTranslatedFor(DWORD ms)
     PumpTranslated([&] { return GetTickCount() - start >= ms; }, ms + 1000);
 }
 
+void MovePointer(POINT p)
+{
+    MouseMoveTo(p.x, p.y);
+    const DWORD start = GetTickCount();
+    DWORD steadySince = 0;
+    while (GetTickCount() - start < 1000) {
+        PumpTranslatedFor(10);
+        POINT at;
+        GetCursorPos(&at);
+        if (at.x != p.x || at.y != p.y) {
+            steadySince = 0;
+            MouseMoveTo(p.x, p.y);
+            continue;
+        }
+        if (!steadySince) steadySince = GetTickCount();
+        else if (GetTickCount() - steadySince >= 60) return;
+    }
+}
+
+static DWORD g_lastClick = 0;
+
+static void Buttons(bool right, int clicks)
+{
+    std::vector<INPUT> in((size_t)clicks * 2);
+    for (size_t i = 0; i < in.size(); ++i) {
+        in[i].type = INPUT_MOUSE;
+        const bool down = i % 2 == 0;
+        in[i].mi.dwFlags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                                 : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+    }
+    SendInput((UINT)in.size(), in.data(), sizeof(INPUT));
+}
+
+static void Click(POINT p, bool right, int clicks)
+{
+    const DWORD wait = GetDoubleClickTime() + 50;
+    if (g_lastClick && GetTickCount() - g_lastClick < wait) PumpTranslatedFor(wait - (GetTickCount() - g_lastClick));
+    MovePointer(p);
+    Buttons(right, clicks);
+    g_lastClick = GetTickCount();
+    PumpTranslatedFor(60);
+}
+
+void ClickOnce(POINT p, bool right) { Click(p, right, 1); }
+void DoubleClickAt(POINT p) { Click(p, false, 2); }
+
 LISTPROGRESS_ITEM MakeRow(int id, int total, int finished, const wchar_t* value)
 {
     LISTPROGRESS_ITEM item;

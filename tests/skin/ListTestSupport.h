@@ -20,6 +20,15 @@ const int kBarWidth = 100, kBarHeight = 10;
 bool PumpTranslated(const std::function<bool()>& done, DWORD timeoutMs = 3000);
 void PumpTranslatedFor(DWORD ms);
 
+// Moves the pointer and waits until Wine reports it there for a while:
+// the X server may echo an earlier move late and put it back for a moment.
+void MovePointer(POINT p);
+// One click (left or right) at a screen point, pumped; waits out the
+// double-click time after the last click so that it stays a single one.
+void ClickOnce(POINT p, bool right = false);
+// Two clicks in a row: a double click.
+void DoubleClickAt(POINT p);
+
 LISTPROGRESS_ITEM MakeRow(int id, int total, int finished, const wchar_t* value = L"row");
 
 struct ListNote {
