@@ -56,7 +56,7 @@ void DropStaleWindow()
         return;
     }
     // Destroyed while its thread lives on, which may still be unwinding out of
-    // the object's handlers: it is left to that thread rather than freed here.
+    // the object's handlers: the object is given up rather than freed under it.
     g_pProgressDlg = nullptr;
     ForgetOwner();
 }
