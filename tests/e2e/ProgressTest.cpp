@@ -133,6 +133,11 @@ TEST(ProgressWindow, RowsByIdNewIdsOnTopFinishedRowsCleared)
     EXPECT_GT(TitlePixels(window), 20) << "a document without rows changes the title only";
     EXPECT_EQ((std::vector<int>{75, 50, 100}), BarsOfRows(window, 3));
 
+    // Nothing of nothing counts as finished too.
+    Notify(ProgressDocument(L"", {{4, L"empty", 0, 0}}));
+    ASSERT_TRUE(WaitForRows(window, 4));
+    EXPECT_EQ(100, BarsOfRows(window, 1)[0]);
+
     // The label removes every finished row.
     ClickScreenPoint(ControlCentre(window, kProgressLinkId));
     ASSERT_TRUE(WaitForRows(window, 2, 5000));
