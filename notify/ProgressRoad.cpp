@@ -20,6 +20,9 @@ const size_t kMaxQueuedTextUnits = size_t(32) << 20;
 size_t g_queuedTextUnits = 0;
 DWORD g_ownerThreadId = 0;
 HANDLE g_ownerThread = nullptr; // the thread the window lives in
+// Set when the owner thread ended on its own (its detach notice came); a
+// thread that the system stops at process exit sends none.
+volatile LONG g_ownerDetached = 0;
 
 bool OwnerThreadEnded() { return g_ownerThread && WaitForSingleObject(g_ownerThread, 0) == WAIT_OBJECT_0; }
 
@@ -30,6 +33,7 @@ void ForgetOwner()
     if (g_ownerThread) CloseHandle(g_ownerThread);
     g_ownerThread = nullptr;
     g_ownerThreadId = 0;
+    InterlockedExchange(&g_ownerDetached, 0);
 }
 
 // A window of a thread that ended is gone, but the system did not tell its
@@ -120,16 +124,23 @@ void ProgressRoad_TakeQueued(const CProgressDlg* window, std::deque<CXmlDocument
     g_queuedTextUnits = 0;
 }
 
+void ProgressRoad_ThreadDetach()
+{
+    if (g_ownerThreadId && GetCurrentThreadId() == g_ownerThreadId) InterlockedExchange(&g_ownerDetached, 1);
+}
+
 void ProgressRoad_DestroyWindow()
 {
-    // Runs under the loader lock and takes no lock of its own. Destroying
-    // another thread's window fails, and freeing its objects would leave a
-    // live window whose timer runs code that is gone.
+    // Runs under the loader lock and takes no lock of its own. The module is
+    // pinned while a window exists, so this is the end of the process.
     if (!g_pProgressDlg) return;
-    if (OnOwnerThread() || !::IsWindow(g_pProgressDlg->GetSafeHwnd())) {
+    if (OnOwnerThread() || g_ownerDetached) {
         DeleteWindowObject();
         return;
     }
-    Log_Message(LOG_LEVEL_INFO, kSource, "ProgressRoad_DestroyWindow", __LINE__,
-                L"progress window left to its thread %lu", g_ownerThreadId);
+    // The owner thread was stopped by the system, possibly inside a window or
+    // drawing call that holds a lock, and its window is not ours to destroy:
+    // no window, drawing or log call here. The window, its objects and the
+    // scroll-bar skin it still draws with are left to the process's end.
+    g_bmpScrollBar.Detach();
 }

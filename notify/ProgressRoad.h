@@ -16,5 +16,7 @@ void ProgressRoad_Queue(const CXmlDocument& document);
 // the current progress window.
 void ProgressRoad_TakeQueued(const CProgressDlg* window, std::deque<CXmlDocument>& taken);
 
+// A thread is ending on its own (its detach notice).
+void ProgressRoad_ThreadDetach();
 // At unload: deletes the window object where that is safe.
 void ProgressRoad_DestroyWindow();

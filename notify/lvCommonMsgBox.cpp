@@ -134,5 +134,6 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 {
+    if (reason == DLL_THREAD_DETACH) ProgressRoad_ThreadDetach();
     return AfxDllMain(module, reason);
 }

@@ -139,6 +139,8 @@ TEST(ProgressWindow, RowsByIdNewIdsOnTopFinishedRowsCleared)
     EXPECT_EQ(100, BarsOfRows(window, 1)[0]);
 
     // The label removes every finished row.
+    MovePointerTo(ControlCentre(window, kProgressLinkId));
+    Settle();
     ClickScreenPoint(ControlCentre(window, kProgressLinkId));
     ASSERT_TRUE(WaitForRows(window, 2, 5000));
     EXPECT_EQ((std::vector<int>{75, 50}), BarsOfRows(window, 2));
