@@ -242,6 +242,24 @@ TEST(ListInputTest, HoverStaysOverEmptySpaceAndEndsWhenThePointerLeaves)
     ::ReleaseCapture();
 }
 
+TEST(ListScrollTest, ResizingSetsThePageAndTheTipArea)
+{
+    CListHost host;
+    ASSERT_TRUE(host.Open(300, 200));
+    Fill(host, 20);
+    host.list.MoveWindow(10, 10, 250, 120);
+    CRect client;
+    host.list.GetClientRect(&client);
+    SCROLLINFO si = { sizeof(si), SIF_ALL, 0, 0, 0, 0, 0 };
+    host.list.GetScrollInfo(SB_VERT, &si);
+    EXPECT_EQ(20 * 48, si.nMax);
+    EXPECT_EQ((UINT)client.Height(), si.nPage);
+    const PPTOOLINFO* area = host.list.GetToolTip().FindTool(host.list.m_hWnd, 1062);
+    ASSERT_NE(nullptr, area);
+    EXPECT_EQ(client, area->rectBounds);
+    EXPECT_EQ(1, host.list.GetToolTip().GetToolCount());
+}
+
 // ---- tooltip -----------------------------------------------------------------
 
 bool WaitForTip(CListHost& host, DWORD ms = 2000)

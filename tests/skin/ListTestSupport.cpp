@@ -29,18 +29,21 @@ void MovePointer(POINT p)
 {
     MouseMoveTo(p.x, p.y);
     const DWORD start = GetTickCount();
-    DWORD steadySince = 0;
+    POINT last = { -100000, -100000 };
+    DWORD steadySince = GetTickCount();
     while (GetTickCount() - start < 1000) {
         PumpTranslatedFor(10);
         POINT at;
         GetCursorPos(&at);
-        if (at.x != p.x || at.y != p.y) {
-            steadySince = 0;
-            MouseMoveTo(p.x, p.y);
+        if (at.x != last.x || at.y != last.y) {
+            last = at;
+            steadySince = GetTickCount();
             continue;
         }
-        if (!steadySince) steadySince = GetTickCount();
-        else if (GetTickCount() - steadySince >= 60) return;
+        if (GetTickCount() - steadySince < 60) continue;
+        if (at.x == p.x && at.y == p.y) return;
+        SetCursorPos(p.x, p.y); // the absolute input's scale may round a pixel off
+        steadySince = GetTickCount();
     }
 }
 

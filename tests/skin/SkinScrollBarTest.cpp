@@ -282,6 +282,9 @@ TEST(SkinScrollBarTest, RangeSetAfterAttachGivesAThumb)
     ScrollWindow w(WS_VSCROLL, 100, 232);
     w.SetRange(SB_VERT, 0, 0, 0, 0); // no range yet, as an empty list has
     ASSERT_TRUE(SkinScrollBar_Attach(w.hwnd, CodedSkin()));
+    ClickOnce(w.Screen(108, 200)); // no thumb: the bar ignores the pointer
+    ClickOnce(w.Screen(108, 224));
+    EXPECT_TRUE(g_scrolls.empty());
     w.SetRange(SB_VERT, 0, 99, 10, 45);
     RedrawWindow(w.hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
     ExpectThumb(w, 106, 20, 0);
@@ -387,6 +390,21 @@ TEST(SkinScrollBarTest, HeldArrowRepeatsAfterADelay)
     PumpFor(600);
     const std::vector<WORD> quick = { SB_LINEDOWN, SB_ENDSCROLL };
     EXPECT_EQ(quick, w.Codes());
+}
+
+TEST(SkinScrollBarTest, HeldTrackPagesUntilTheThumbReachesThePointer)
+{
+    ScrollWindow w(ScrollWindow::Range{ 0, 99, 10, 0 }); // the thumb starts 2 pixels per position in
+    ASSERT_TRUE(w.attached);
+    PressAt(w.Screen(108, 16 + 100));
+    PumpFor(900);
+    MouseButton(false);
+    PumpFor(50);
+    // Pages at 0, 10, 20 and 30 leave the pointer after the thumb's end;
+    // at 40 the thumb ends under it.
+    const std::vector<WORD> want = { SB_PAGEDOWN, SB_PAGEDOWN, SB_PAGEDOWN, SB_PAGEDOWN, SB_ENDSCROLL };
+    EXPECT_EQ(want, w.Codes());
+    EXPECT_EQ(40, GetScrollPos(w.hwnd, SB_VERT));
 }
 
 TEST(SkinScrollBarTest, PointerOffThePartPausesTheRepeat)
