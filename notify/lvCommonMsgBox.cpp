@@ -8,6 +8,7 @@
 #include "CoreContent.h"
 #include "LumivexNotifyThread.h"
 #include "SectionLock.h"
+#include "ProgressRoad.h"
 #include "buffer/ByteBuffer.h"
 #include "file/FileHelper.h"
 #include "log/LogHelper.h"
@@ -59,11 +60,7 @@ void CLvCommonMsgBox::LoadScrollSkin()
     if (bitmap) g_bmpScrollBar.Attach(static_cast<HBITMAP>(bitmap));
 }
 
-void CLvCommonMsgBox::DestroyProgressWindow()
-{
-    // The progress window is not part of this build yet; nothing creates one.
-    g_pProgressDlg = nullptr;
-}
+void CLvCommonMsgBox::DestroyProgressWindow() { ProgressRoad_DestroyWindow(); }
 
 // ---- the desktop thread registry ------------------------------------------
 
@@ -247,8 +244,8 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
         params.SetDocumentText(xml);
 
         if (style == UI_PARAM_STYLE_PROGRESS) {
-            // The progress window is not part of this build yet: nothing is shown or queued.
             Log_Message(LOG_LEVEL_INFO, kSource, "Lumivex_Notify", __LINE__, L"UI_PARAM_STYLE_PROGRESS");
+            ProgressRoad_Queue(params);
         } else if (style == UI_PARAM_STYLE_NOTIFY) {
             theApp.PopNotifyInfo(xml);
         } else if (style == UI_PARAM_STYLE_AUTO || style == UI_PARAM_STYLE_BOX) {
@@ -267,5 +264,6 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_DETACH) Log_ModuleDetaching(); // no archiving thread may start into unloading code
+    if (reason == DLL_THREAD_DETACH) ProgressRoad_ThreadDetach();
     return AfxDllMain(module, reason);
 }

@@ -62,13 +62,15 @@ void CMsgDlg::ClearLines()
 
 // ---- frame parts -----------------------------------------------------------
 
-void CMsgDlg::LoadSkinBitmap(CBitmap& part, LPCWSTR path)
+bool CMsgDlg::LoadSkinBitmap(CBitmap& part, LPCWSTR path)
 {
     HBITMAP loaded = path ? (HBITMAP)LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE) : nullptr;
-    if (!loaded) PostQuitMessage(0); // the skin is incomplete: end this thread's loop
     part.DeleteObject();
     if (loaded) part.Attach(loaded);
+    return loaded != nullptr;
 }
+
+void CMsgDlg::OnFramePartMissing(LPCWSTR) { PostQuitMessage(0); }
 
 void CMsgDlg::GetBitmapSize(CBitmap& bitmap, int size[2])
 {
@@ -80,7 +82,7 @@ void CMsgDlg::GetBitmapSize(CBitmap& bitmap, int size[2])
 void CMsgDlg::SetFramePart(int index, LPCWSTR path)
 {
     FramePart& part = m_parts[index];
-    LoadSkinBitmap(part.image, path);
+    if (!LoadSkinBitmap(part.image, path)) OnFramePartMissing(path);
     int size[2];
     GetBitmapSize(part.image, size);
     part.width = size[0];

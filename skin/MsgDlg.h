@@ -13,8 +13,8 @@ public:
     CMsgDlg(UINT nIDTemplate, CWnd* pParent = nullptr);
     ~CMsgDlg() override;
 
-    // Frame parts, from .bmp files. A file that does not load posts the quit
-    // message to the calling thread and leaves that part empty.
+    // Frame parts, from .bmp files. A file that does not load leaves that part
+    // empty and goes to OnFramePartMissing.
     void SetFrameTopLeft(LPCWSTR path) { SetFramePart(kTopLeft, path); }
     void SetFrameTop(LPCWSTR path) { SetFramePart(kTop, path); }
     void SetFrameTopRight(LPCWSTR path) { SetFramePart(kTopRight, path); }
@@ -43,7 +43,9 @@ protected:
     };
 
     void SetFramePart(int index, LPCWSTR path);
-    static void LoadSkinBitmap(CBitmap& part, LPCWSTR path);
+    // Ends the calling thread's message loop: the skin is incomplete.
+    virtual void OnFramePartMissing(LPCWSTR path);
+    static bool LoadSkinBitmap(CBitmap& part, LPCWSTR path);
     static void GetBitmapSize(CBitmap& bitmap, int size[2]);
     static void DrawBitmap(CBitmap* bitmap, CDC* target, int x, int y);
     static void TileBitmap(CBitmap* bitmap, CDC* target, CRect area);

@@ -1,8 +1,9 @@
 // Demo host: loads LumivexNotify.dll, calls its export with a style number
 // and a parameter document read from a file, and prints the answer.
-//   LvDemoHost.exe <style> <document file> [--shot file.bmp] [--click control-id]
+//   LvDemoHost.exe <style> <document file>... [--shot file.bmp] [--click control-id]
 // --shot saves a picture of the window the call shows; --click then presses
-// that control of it, as a user would.
+// that control of it, as a user would. With the progress style, the documents
+// are sent one after another while this thread pumps its messages.
 #include "LumivexNotify.h"
 
 #include <windows.h>
@@ -84,6 +85,7 @@ struct Watch {
     std::wstring shotPath;
     int clickId;
     bool popup; // style 1: the window belongs to the module's own thread
+    HANDLE painted; // set by the caller when it knows the window is drawn
 };
 
 static bool IsPopup(HWND hwnd)
@@ -117,7 +119,7 @@ static DWORD WINAPI WatchWindow(void* param)
         std::fprintf(stderr, "no window appeared\n");
         return 1;
     }
-    Sleep(1500); // let it paint
+    WaitForSingleObject(watch->painted, 1500); // let it paint
     // A pop-up fades in: wait until it is opaque.
     BYTE alpha = 0;
     for (int i = 0; watch->popup && i < 100; ++i) {
@@ -132,6 +134,21 @@ static DWORD WINAPI WatchWindow(void* param)
     return 0;
 }
 
+// Runs this thread's messages for a while, or until `until` is signalled.
+static void PumpMessages(DWORD ms, HANDLE until = nullptr)
+{
+    const DWORD start = GetTickCount();
+    for (DWORD elapsed = 0; elapsed < ms; elapsed = GetTickCount() - start) {
+        const DWORD r = MsgWaitForMultipleObjects(until ? 1 : 0, &until, FALSE, ms - elapsed, QS_ALLINPUT);
+        if (until && r == WAIT_OBJECT_0) return;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
@@ -140,8 +157,11 @@ int wmain(int argc, wchar_t** argv)
     }
     const int style = _wtoi(argv[1]);
     const std::wstring document = ReadDocument(argv[2]);
-    Watch watch{GetCurrentThreadId(), L"", 0, style == UI_PARAM_STYLE_NOTIFY};
-    for (int i = 3; i + 1 < argc; i += 2) {
+    Watch watch{GetCurrentThreadId(), L"", 0, style == UI_PARAM_STYLE_NOTIFY, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::vector<std::wstring> more;
+    int i = 3;
+    for (; i < argc && argv[i][0] != L'-'; ++i) more.push_back(ReadDocument(argv[i]));
+    for (; i + 1 < argc; i += 2) {
         if (std::wstring(argv[i]) == L"--shot") watch.shotPath = argv[i + 1];
         if (std::wstring(argv[i]) == L"--click") watch.clickId = _wtoi(argv[i + 1]);
     }
@@ -162,6 +182,15 @@ int wmain(int argc, wchar_t** argv)
 
     ByteBuffer answer = {};
     const unsigned long long result = notify(style, document.c_str(), &answer);
+    if (style == UI_PARAM_STYLE_PROGRESS) {
+        for (const std::wstring& next : more) {
+            PumpMessages(700);
+            notify(style, next.c_str(), nullptr);
+        }
+        PumpMessages(800);
+        SetEvent(watch.painted);
+        if (watcher) PumpMessages(15000, watcher);
+    }
     std::printf("style %d: result %llu, answer %d bytes\n", style, result, answer.size);
     if (answer.data && answer.size > 0) {
         PrintUtf8(std::wstring(reinterpret_cast<const wchar_t*>(answer.data), static_cast<size_t>(answer.size) / 2));

@@ -112,6 +112,20 @@ HWND CWnd::Detach()
     return h;
 }
 
+void FwForgetDeadWindows()
+{
+    Locked lock;
+    auto& map = Handles().map;
+    for (auto it = map.begin(); it != map.end();) {
+        if (::IsWindow(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->m_hWnd = nullptr;
+        it = map.erase(it);
+    }
+}
+
 static void InstallProc(CWnd* wnd, HWND h)
 {
     WNDPROC old = (WNDPROC)SetWindowLongPtrW(h, GWLP_WNDPROC, (LONG_PTR)&CWnd::FwWndProc);

@@ -187,3 +187,8 @@ const wchar_t* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HB
 
 // Walks PreTranslateMessage from the message's window up its parents.
 BOOL FwPreTranslateWalk(MSG* msg);
+
+// Detaches every object whose window no longer exists without having been
+// destroyed through it (the system frees a thread's windows silently when the
+// thread ends), so that its owner can delete it without touching the handle.
+void FwForgetDeadWindows();

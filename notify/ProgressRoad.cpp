@@ -1,0 +1,146 @@
+#include "ProgressRoad.h"
+
+#include "ProgressDlg.h"
+#include "SkinScrollBar.h"
+#include "lvCommonMsgBox.h"
+#include "log/LogHelper.h"
+#include "resource.h"
+
+#include <memory>
+
+namespace {
+
+const char kSource[] = "ProgressRoad";
+
+// An owner that stops pumping must not grow memory without bound.
+const size_t kMaxQueuedDocuments = 10000;
+const size_t kMaxQueuedTextUnits = size_t(32) << 20;
+
+// Guarded by g_mutexProgress, like g_dequeProgressXml and g_pProgressDlg.
+size_t g_queuedTextUnits = 0;
+DWORD g_ownerThreadId = 0;
+HANDLE g_ownerThread = nullptr; // the thread the window lives in
+// Set when the owner thread ended on its own (its detach notice came); a
+// thread that the system stops at process exit sends none.
+volatile LONG g_ownerDetached = 0;
+
+bool OwnerThreadEnded() { return g_ownerThread && WaitForSingleObject(g_ownerThread, 0) == WAIT_OBJECT_0; }
+
+bool OnOwnerThread() { return g_ownerThreadId == GetCurrentThreadId(); }
+
+void ForgetOwner()
+{
+    if (g_ownerThread) CloseHandle(g_ownerThread);
+    g_ownerThread = nullptr;
+    g_ownerThreadId = 0;
+    InterlockedExchange(&g_ownerDetached, 0);
+}
+
+// A window of a thread that ended is gone, but the system did not tell its
+// objects: detach them from their dead handles, then delete them.
+void DeleteWindowObject()
+{
+    if (!::IsWindow(g_pProgressDlg->GetSafeHwnd())) FwForgetDeadWindows();
+    delete g_pProgressDlg;
+    g_pProgressDlg = nullptr;
+    ForgetOwner();
+}
+
+// Drops a window whose thread ended or that someone destroyed.
+void DropStaleWindow()
+{
+    if (!g_pProgressDlg) return;
+    const bool ended = OwnerThreadEnded();
+    if (!ended && ::IsWindow(g_pProgressDlg->GetSafeHwnd())) return;
+    Log_Message(LOG_LEVEL_INFO, kSource, "ProgressRoad_Queue", __LINE__,
+                L"progress window gone (owner thread %lu %s), a new one is made", g_ownerThreadId,
+                ended ? L"ended" : L"alive");
+    if (ended || OnOwnerThread()) {
+        DeleteWindowObject();
+        return;
+    }
+    // Destroyed while its thread lives on, which may still be unwinding out of
+    // the object's handlers: the object is given up rather than freed under it.
+    g_pProgressDlg = nullptr;
+    ForgetOwner();
+}
+
+// While a window exists, its timer may run on the owner's thread: the module
+// stays loaded for the rest of the process.
+void PinModule()
+{
+    static bool pinned = false;
+    if (pinned) return;
+    HMODULE self = nullptr;
+    pinned = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                reinterpret_cast<LPCWSTR>(&PinModule), &self) != FALSE;
+}
+
+void CreateWindowHere()
+{
+    std::unique_ptr<CProgressDlg> dialog(new CProgressDlg(IDD_PROGRESS_DLG, nullptr));
+    if (!dialog->Create(IDD_PROGRESS_DLG, nullptr)) {
+        Log_Message(LOG_LEVEL_INFO, kSource, "ProgressRoad_Queue", __LINE__, L"progress window not created, error %lu",
+                    GetLastError());
+        return; // no object is left behind: the next call tries again
+    }
+    SkinScrollBar_Attach(dialog->GetListCtrl().GetSafeHwnd(), static_cast<HBITMAP>(g_bmpScrollBar.GetSafeHandle()));
+    HANDLE thread = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, SYNCHRONIZE, FALSE, 0);
+    g_ownerThread = thread;
+    g_ownerThreadId = GetCurrentThreadId();
+    PinModule();
+    g_pProgressDlg = dialog.release();
+}
+
+void Enqueue(const CXmlDocument& document)
+{
+    g_dequeProgressXml.push_back(document);
+    g_queuedTextUnits += document.GetDocumentText().size();
+    while (g_dequeProgressXml.size() > 1 &&
+           (g_dequeProgressXml.size() > kMaxQueuedDocuments || g_queuedTextUnits > kMaxQueuedTextUnits)) {
+        g_queuedTextUnits -= g_dequeProgressXml.front().GetDocumentText().size();
+        g_dequeProgressXml.pop_front();
+        Log_Message(LOG_LEVEL_INFO, kSource, "ProgressRoad_Queue", __LINE__,
+                    L"progress queue full, oldest document dropped");
+    }
+}
+
+} // namespace
+
+void ProgressRoad_Queue(const CXmlDocument& document)
+{
+    CSingleLock lock(&g_mutexProgress, TRUE);
+    DropStaleWindow();
+    if (!g_pProgressDlg) CreateWindowHere();
+    Enqueue(document);
+}
+
+void ProgressRoad_TakeQueued(const CProgressDlg* window, std::deque<CXmlDocument>& taken)
+{
+    CSingleLock lock(&g_mutexProgress, TRUE);
+    if (g_pProgressDlg != window || g_dequeProgressXml.empty()) return;
+    taken.swap(g_dequeProgressXml);
+    g_queuedTextUnits = 0;
+}
+
+void ProgressRoad_ThreadDetach()
+{
+    if (g_ownerThreadId && GetCurrentThreadId() == g_ownerThreadId) InterlockedExchange(&g_ownerDetached, 1);
+}
+
+void ProgressRoad_DestroyWindow()
+{
+    // Runs under the loader lock and takes no lock of its own. The module is
+    // pinned while a window exists, so this is the end of the process.
+    if (!g_pProgressDlg) return;
+    if (OnOwnerThread() || g_ownerDetached) {
+        DeleteWindowObject();
+        return;
+    }
+    // The owner thread was stopped by the system, possibly inside a window or
+    // drawing call that holds a lock, and its window is not ours to destroy:
+    // no window, drawing or log call here. The window, its objects and the
+    // scroll-bar skin it still draws with are left to the process's end.
+    g_bmpScrollBar.Detach();
+}
