@@ -126,13 +126,14 @@ struct Feeder {
     int rows;
 };
 
-// Keeps the owner busy: a new 1,000-row document every 20 ms.
+// Keeps the owner busy: a new 1,000-row document every 250 ms, about as often
+// as the owner can apply one, so the queue does not grow without end.
 DWORD WINAPI FeedBigDocuments(void* param)
 {
     auto* feeder = static_cast<Feeder*>(param);
     for (int round = 1; !feeder->stop; ++round) {
         g_notify(UI_PARAM_STYLE_PROGRESS, BigDocument(feeder->rows, round).c_str(), nullptr);
-        Sleep(20);
+        Sleep(250);
     }
     return 0;
 }
