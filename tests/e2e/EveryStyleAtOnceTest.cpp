@@ -85,7 +85,7 @@ TEST(Popup, EightCallersEveryStyleAtOnce)
     ASSERT_NE(nullptr, WaitForVisiblePopup(10000)) << "the pop-up road took its documents";
 
     const std::string text = ReadFileBytes(L"C:\\LOG_LUMIVEX_NOTIFY.txt");
-    const std::regex whole(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,LUMIVEX_NOTIFY\(\d{4,}-\d{4,}\)<\d+>\[\d{4,} \w+ \w+\],.*)");
+    const std::regex whole(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,LUMIVEX_NOTIFY\(\d{4,}-\d{4,}\)<\d+>\[\d{4,} [^ \]]+ [^\]]+\],.*)");
     size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     int lines = 0;
     while (at < text.size()) {
