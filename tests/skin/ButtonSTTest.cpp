@@ -8,29 +8,6 @@ namespace {
 const COLORREF kKey = 0xFF00FF;
 const COLORREF kFrame[4] = { RGB(200, 30, 30), RGB(30, 160, 30), RGB(30, 30, 200), RGB(120, 120, 0) };
 
-// Pumps like the framework's loops: messages pass PreTranslateMessage first.
-bool PumpTranslatedUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (FwPreTranslateWalk(&msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-void PumpTranslatedFor(DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    PumpTranslatedUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
-
 // A strip of four 24 x 16 frames, each one colour, with a magenta ring one
 // pixel wide at the frame's edge and a magenta block inside.
 bool IsKeyPixel(int fx, int y) { return fx == 0 || fx == 23 || y == 0 || y == 15 || (fx >= 8 && fx < 14 && y >= 5 && y < 10); }
@@ -126,7 +103,7 @@ TEST(ButtonSTTest, StripFramesShowByStateWithTheBackgroundThroughTheKeyColour)
     EXPECT_EQ(face, shown.at(23, 8));
 
     host.PointerOn(10, 3);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.button.IsHover() != FALSE; }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.button.IsHover() != FALSE; }));
     shown = host.Shown();
     ExpectFrame(shown, 1, face, "hover");
     EXPECT_EQ(light, shown.at(0, 8));  // raised: light top-left, shadow bottom-right
@@ -135,16 +112,16 @@ TEST(ButtonSTTest, StripFramesShowByStateWithTheBackgroundThroughTheKeyColour)
     EXPECT_EQ(shadow, shown.at(10, 15));
 
     MouseButton(true);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.Pushed(); }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.Pushed(); }));
     shown = host.Shown();
     ExpectFrame(shown, 2, face, "pressed: the pressed frame, not moved");
     EXPECT_EQ(shadow, shown.at(0, 8)); // sunken
     EXPECT_EQ(light, shown.at(23, 8));
 
     MouseButton(false);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.clicks == 1; }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.clicks == 1; }));
     host.PointerAway();
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return !host.button.IsHover(); }));
+    ASSERT_TRUE(PumpTranslated([&] { return !host.button.IsHover(); }));
     ExpectFrame(host.Shown(), 0, face, "normal again");
 
     host.button.EnableWindow(FALSE);
@@ -163,7 +140,7 @@ TEST(ButtonSTTest, BackgroundColourShowsThroughAndFollowsTheLook)
     host.button.SetColor(CButtonST::kColorBkIn, in, FALSE);
     ExpectFrame(host.Shown(), 0, out, "out background");
     host.PointerOn(10, 3);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.button.IsHover() != FALSE; }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.button.IsHover() != FALSE; }));
     ExpectFrame(host.Shown(), 1, in, "in background");
     host.PointerAway();
 }
@@ -198,9 +175,9 @@ TEST(ButtonSTTest, WithoutAPressedImageThePressMovesTheImage)
     Pixels shown = host.Shown();
     EXPECT_EQ(kFrame[1], shown.at(2, 2));
     host.PointerOn(4, 3);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.button.IsHover() != FALSE; }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.button.IsHover() != FALSE; }));
     MouseButton(true);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.Pushed(); }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.Pushed(); }));
     shown = host.Shown();
     // Slot 0 one pixel right and down: its inner edge (x 1) now lies at x 2.
     EXPECT_EQ(kFrame[0], shown.at(2, 2));
@@ -214,7 +191,7 @@ TEST(ButtonSTTest, WithoutAPressedImageThePressMovesTheImage)
     EXPECT_EQ(face, shown.at(8, 7));
     EXPECT_EQ(kFrame[0], shown.at(8, 6 + 6));
     MouseButton(false);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.clicks == 1; }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.clicks == 1; }));
     host.PointerAway();
 }
 
@@ -228,20 +205,20 @@ TEST(ButtonSTTest, EachClickAndEachDoubleClickReachTheParentAsClicks)
     PumpTranslatedFor(50);
     MouseButton(true);
     MouseButton(false);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.clicks == 1; }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.clicks == 1; }));
     PumpTranslatedFor(600); // past the double-click time
     EXPECT_EQ(1, host.clicks);
     for (int i = 0; i < 2; ++i) {
         MouseButton(true);
         MouseButton(false);
     }
-    EXPECT_TRUE(PumpTranslatedUntil([&] { return host.clicks >= 3; }));
+    EXPECT_TRUE(PumpTranslated([&] { return host.clicks >= 3; }));
     PumpTranslatedFor(100);
     EXPECT_EQ(3, host.clicks);
     EXPECT_EQ(host.button.m_hWnd, ::GetFocus()); // a click takes the focus
     // Hover still leaves with the pointer after the presses.
     host.PointerAway();
-    EXPECT_TRUE(PumpTranslatedUntil([&] { return !host.button.IsHover(); }));
+    EXPECT_TRUE(PumpTranslated([&] { return !host.button.IsHover(); }));
 }
 
 TEST(ButtonSTTest, AStripThatCannotBeCutLeavesAPlainButton)
@@ -400,11 +377,11 @@ TEST(ButtonSTTest, CheckBoxModeTogglesOnClickAndShowsSlotZeroWhileChecked)
     PumpTranslatedFor(50);
     MouseButton(true);
     MouseButton(false);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.clicks == 1; }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.clicks == 1; }));
     EXPECT_TRUE(host.button.IsChecked());
     EXPECT_EQ(BST_CHECKED, host.button.SendMessage(BM_GETCHECK));
     host.PointerAway();
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return !host.button.IsHover(); }));
+    ASSERT_TRUE(PumpTranslated([&] { return !host.button.IsHover(); }));
     ExpectFrame(host.Shown(), 1, face, "checked: slot 0, the strip's hover frame");
     host.button.SendMessage(BM_SETCHECK, BST_UNCHECKED);
     EXPECT_FALSE(host.button.IsChecked());
@@ -442,18 +419,18 @@ TEST(ButtonSTTest, HoverEndsOnLeaveDeactivationDisablingFocusLossAndCancelMode)
     host.PointerAway();
     for (const auto& c : cases) {
         host.PointerOn(10, 3 + (int)(&c - cases) % 4);
-        ASSERT_TRUE(PumpTranslatedUntil([&] { return host.button.IsHover() != FALSE; })) << c.name;
+        ASSERT_TRUE(PumpTranslated([&] { return host.button.IsHover() != FALSE; })) << c.name;
         host.button.SendMessage(c.message, c.wParam, 0);
         EXPECT_FALSE(host.button.IsHover()) << c.name;
         host.PointerAway();
     }
     // Activation keeps it; a button that is not flat tracks no hover at all.
     host.PointerOn(10, 3);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.button.IsHover() != FALSE; }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.button.IsHover() != FALSE; }));
     host.button.SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
     EXPECT_TRUE(host.button.IsHover());
     host.PointerAway();
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return !host.button.IsHover(); }));
+    ASSERT_TRUE(PumpTranslated([&] { return !host.button.IsHover(); }));
     host.button.SetFlat(FALSE, FALSE);
     host.PointerOn(10, 3);
     PumpTranslatedFor(150);
@@ -605,15 +582,15 @@ TEST(ButtonSTTest, IconsAreCentredAndSwapWithTheHover)
     EXPECT_EQ(face, shown.at(16, 10));
     EXPECT_EQ(face, shown.at(33, 10));
     host.PointerOn(25, 10);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.button.IsHover() != FALSE; }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.button.IsHover() != FALSE; }));
     EXPECT_EQ(in, host.Shown().at(25, 10));
     MouseButton(true);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.Pushed(); }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.Pushed(); }));
     shown = host.Shown();
     EXPECT_EQ(face, shown.at(17, 2)) << "moved by the press offset";
     EXPECT_EQ(in, shown.at(18, 3));
     MouseButton(false);
-    ASSERT_TRUE(PumpTranslatedUntil([&] { return host.clicks == 1; }));
+    ASSERT_TRUE(PumpTranslated([&] { return host.clicks == 1; }));
     host.PointerAway();
     host.button.EnableWindow(FALSE);
     shown = host.Shown();

@@ -3,28 +3,6 @@
 #include "FwTestSupport.h"
 #include "SkinScrollBar.h"
 
-bool PumpTranslated(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (FwPreTranslateWalk(&msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
-void PumpTranslatedFor(DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    PumpTranslated([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
-
 void MovePointer(POINT p)
 {
     MouseMoveTo(p.x, p.y);

@@ -16,10 +16,6 @@ const COLORREF kEmptyColour = RGB(200, 0, 0);
 const COLORREF kTextColour = RGB(0, 0, 200);
 const int kBarWidth = 100, kBarHeight = 10;
 
-// Pumps like the framework's loops (PreTranslateMessage walk) until done().
-bool PumpTranslated(const std::function<bool()>& done, DWORD timeoutMs = 3000);
-void PumpTranslatedFor(DWORD ms);
-
 // Moves the pointer and waits until Wine reports it there for a while:
 // the X server may echo an earlier move late and put it back for a moment.
 void MovePointer(POINT p);

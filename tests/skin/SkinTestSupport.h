@@ -42,6 +42,10 @@ bool SaveBmp(const std::wstring& path, const Pixels& pixels);
 CSize WindowSize(CWnd& w);
 
 // Real input: moves the pointer to a screen point, presses and releases.
+// Pumps like the framework's loops (PreTranslateMessage walk) until done().
+bool PumpTranslated(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+void PumpTranslatedFor(DWORD ms);
+
 void MouseMoveTo(int x, int y);
 void MouseButton(bool down);
 
