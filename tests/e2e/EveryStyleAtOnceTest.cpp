@@ -54,13 +54,6 @@ DWORD WINAPI CallEveryStyle(void* arg)
     return 0;
 }
 
-int Count(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 TEST(Popup, EightCallersEveryStyleAtOnce)
 {
     PopupLog log;

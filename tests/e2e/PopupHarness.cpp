@@ -186,6 +186,13 @@ DWORD HandleCountOfThisProcess()
 
 void SetDoubleControl(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
 
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 PopupLog::PopupLog()
 {
     HANDLE file = CreateFileW(kLogPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);

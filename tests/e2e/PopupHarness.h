@@ -77,6 +77,9 @@ DWORD HandleCountOfThisProcess();
 // The core library double's controls (read by it on every call).
 void SetDoubleControl(const char* name, const char* value);
 
+// How often `part` stands in `text`.
+int Count(const std::string& text, const std::string& part);
+
 // Creates C:\LOG_LUMIVEX_NOTIFY.txt for the object's life and reads this
 // process's lines of it.
 class PopupLog {

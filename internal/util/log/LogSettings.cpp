@@ -34,13 +34,13 @@ CRITICAL_SECTION& LockSection()
     return lock.section;
 }
 
-bool FileExists(const std::wstring& path)
+} // namespace
+
+bool Log_FileExists(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-} // namespace
 
 LogSettings& Log_Settings()
 {
@@ -152,7 +152,7 @@ int Log_FindLogDrive()
         const wchar_t root[] = {letter, L':', L'\\', L'\0'};
         if (Log_Hooks().driveType(root) != DRIVE_FIXED) continue;
         path[0] = letter;
-        if (FileExists(path)) return 1;
+        if (Log_FileExists(path)) return 1;
     }
     return 0;
 }

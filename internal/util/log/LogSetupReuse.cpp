@@ -187,12 +187,6 @@ std::wstring FixedDrives()
     return fixed;
 }
 
-bool FileExists(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Ends a look-up on every way out, so waiters never wait for ever.
 class LookUpTurn {
 public:
@@ -270,7 +264,7 @@ int Log_FindLogDriveReusing(std::wstring& path)
     if (path.empty()) return 0;
     for (wchar_t letter : FixedDrives()) {
         path[0] = letter;
-        if (FileExists(path)) return 1;
+        if (Log_FileExists(path)) return 1;
     }
     return 0;
 }

@@ -68,6 +68,9 @@ struct LogSystemHooks {
 void Log_SetSystemHooks(const LogSystemHooks* hooks);
 const LogSystemHooks& Log_Hooks();
 
+// A file (not a folder) of that path exists: what the drive search asks of each drive.
+bool Log_FileExists(const std::wstring& path);
+
 // Under the lock: while the file is missing, searches the drives again once
 // more than 60 seconds have passed since the last search.
 void Log_ResearchIfDue();
