@@ -6,7 +6,6 @@
 #include "ProgressRoad.h"
 #include "MsgBoxSkin.h"
 #include "lvCommonMsgBox.h"
-#include "log/LogHelper.h"
 #include "resource.h"
 
 namespace {
@@ -39,11 +38,6 @@ void CProgressDlg::DoDataExchange(CDataExchange* dx)
     CMsgDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_CLOSE_BTN, m_btnClose);
     DDX_Control(dx, IDC_DEL_FINISHED, m_link);
-}
-
-void CProgressDlg::OnFramePartMissing(LPCWSTR path)
-{
-    Log_Message(LOG_LEVEL_INFO, "ProgressDlg", "OnInitDialog", __LINE__, L"skin part not loaded: %s", path);
 }
 
 BOOL CProgressDlg::OnInitDialog()

@@ -58,6 +58,8 @@ DWORD WINAPI ExportCall::Run(void* self)
     auto* call = static_cast<ExportCall*>(self);
     if (!call->fn_) return 1;
     call->result_ = call->fn_(call->style_, call->xml_.c_str(), call->withBuffer_ ? &call->buffer_ : nullptr);
+    MSG msg;
+    call->quitLeft_ = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
     return 0;
 }
 

@@ -29,6 +29,8 @@ public:
     int BufferSize() const { return buffer_.size; }
     bool PrefixIntact() const;
     unsigned long long Result() const { return result_; }
+    // Whether the calling thread's queue held a quit message after the call.
+    bool QuitLeft() const { return quitLeft_; }
 
 private:
     static DWORD WINAPI Run(void* self);
@@ -39,6 +41,7 @@ private:
     int prefilled_;
     ByteBuffer buffer_;
     unsigned long long result_ = ~0ull;
+    bool quitLeft_ = false;
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
 };
