@@ -5,6 +5,7 @@
 #include "LumivexNotifyThread.h"
 #include "MsgBoxSkin.h"
 #include "ParamReader.h"
+#include "WorkAreaCorner.h"
 #include "lvCommonMsgBox.h"
 #include "log/LogHelper.h"
 #include "resource.h"
@@ -205,18 +206,7 @@ void CNotifyDlg::UpdateLayout()
     StartFadeTimer(kFadeInTimer);
 }
 
-BOOL CNotifyDlg::PlaceAtWorkArea()
-{
-    RECT work;
-    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return FALSE;
-    CRect client;
-    GetClientRect(&client);
-    const int w = client.Width(), h = client.Height();
-    // Never activated: the user keeps typing where he was.
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, work.right - w - 5, work.bottom - h - 2, w, h,
-                   SWP_NOOWNERZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    return TRUE;
-}
+BOOL CNotifyDlg::PlaceAtWorkArea() { return WorkAreaCorner_Place(*this, SWP_SHOWWINDOW); }
 
 void CNotifyDlg::StartFadeTimer(UINT_PTR id)
 {

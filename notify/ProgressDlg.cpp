@@ -5,6 +5,7 @@
 
 #include "ProgressRoad.h"
 #include "MsgBoxSkin.h"
+#include "WorkAreaCorner.h"
 #include "lvCommonMsgBox.h"
 #include "resource.h"
 
@@ -82,18 +83,8 @@ void CProgressDlg::InitControls()
     m_link.GetWindowRect(&link);
     m_link.MoveWindow(W - 154, 5, link.Width(), link.Height());
 
-    PlaceAtWorkArea();
-}
-
-void CProgressDlg::PlaceAtWorkArea()
-{
-    RECT work;
-    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return;
-    CRect client;
-    GetClientRect(&client);
-    const int x = (work.right - work.left) - client.Width() - 5;
-    const int y = (work.bottom - work.top) - client.Height() - 2;
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, x, y, client.Width(), client.Height(), SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+    // Not shown by this move: the caller shows it without activating it.
+    WorkAreaCorner_Place(*this, 0);
 }
 
 void CProgressDlg::OnTimer(UINT_PTR id)

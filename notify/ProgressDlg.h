@@ -31,7 +31,6 @@ protected:
 
 private:
     void InitControls();
-    void PlaceAtWorkArea();
     void ApplyQueuedDocuments();
 
     CProgressListCtrl m_list;
