@@ -147,6 +147,7 @@ BOOL CNotifyDlg::OnInitDialog()
     MoveWindow(0, 0, kWidth, kHeight);
 
     m_btnClose.LoadStateStrip(g_strModuleDir + L"ui\\mainbtn\\close.bmp", 0xFF00FF);
+    m_btnClose.SetDrawCaption(FALSE, FALSE); // its text "close" is read out, not drawn
     m_button.SetTextColors(kCaptionColour, kCaptionColour, kCaptionColour, kCaptionColour);
     m_button.LoadStateStrip(g_strModuleDir + L"ui\\msgbox\\btn.bmp", 3);
 

@@ -48,6 +48,7 @@ BOOL CProgressDlg::OnInitDialog()
     MsgBoxSkin_LoadFrame(*this);
     MoveWindow(0, 0, 350, 180);
     m_btnClose.LoadStateStrip(dir + L"ui\\mainbtn\\close.bmp", 0xFF00FF);
+    m_btnClose.SetDrawCaption(FALSE, FALSE); // its text "close" is read out, not drawn
     InitControls();
     SetTimer(kApplyTimer, 10);
     // Shown here, without activation; the dialog manager then shows nothing,

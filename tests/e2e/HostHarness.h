@@ -58,6 +58,10 @@ struct PixelCounts {
 // What a person sees inside a rectangle of a window's client area.
 PixelCounts CountPixels(HWND window, const RECT& r);
 
+// Whether what a control draws changes with its window text: the text is
+// taken away for one look and then put back.
+bool DrawsItsText(HWND control);
+
 // The whole file, or empty.
 std::string ReadFileBytes(const wchar_t* path);
 // Lines of this process only (other test programs may share the log file),

@@ -145,6 +145,8 @@ TEST(Popup, GeometryStylesAndControls)
     const RECT close = ChildRect(popup, kPopupClose), button = ChildRect(popup, kPopupButton);
     EXPECT_EQ(kWidth - 54, close.left);
     EXPECT_EQ(1, close.top);
+    EXPECT_EQ(L"close", ControlText(popup, kPopupClose)) << "its name for screen readers";
+    EXPECT_FALSE(DrawsItsText(GetDlgItem(popup, kPopupClose))) << "the close button shows its image only";
     EXPECT_EQ(150, button.left);
     EXPECT_EQ(121, button.top);
     EXPECT_EQ(L"Go", ControlText(popup, kPopupButton));

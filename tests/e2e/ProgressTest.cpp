@@ -111,6 +111,11 @@ TEST(ProgressWindow, ShowsAtItsPlaceWithoutTakingTheForeground)
     EXPECT_EQ(180 - 32, list.bottom - list.top);
     EXPECT_EQ(350 - 54, ChildRect(window, kProgressCloseId).left);
     EXPECT_EQ(1, ChildRect(window, kProgressCloseId).top);
+    HWND close = GetDlgItem(window, kProgressCloseId);
+    wchar_t name[16] = {};
+    GetWindowTextW(close, name, 16);
+    EXPECT_STREQ(L"close", name) << "its name for screen readers";
+    EXPECT_FALSE(DrawsItsText(close)) << "the close button shows its image only";
     EXPECT_EQ(350 - 154, ChildRect(window, kProgressLinkId).left);
     EXPECT_EQ(5, ChildRect(window, kProgressLinkId).top);
 
