@@ -174,8 +174,8 @@ int CButtonST::SetStateBitmaps(HBITMAP image0, COLORREF key0, HBITMAP image1, CO
     COLORREF keys[4] = { key0, key1, key2, key3 };
     const bool copy = images[1] == kDarkerImage || images[1] == kGrayImage;
     int used = !IsRealBitmap(images[0]) ? 0 : (copy || IsRealBitmap(images[1])) ? 4 : 1;
-    // Every image is read before a mask changes any: a refused call leaves
-    // the caller's images as they were.
+    // Every image is read before a mask changes any: an unreadable one (1)
+    // leaves all the caller's images as they were.
     for (int i = 0; i < used; ++i)
         if (IsRealBitmap(images[i]) && !IsReadableBitmap(images[i])) return 1;
 
