@@ -209,9 +209,13 @@ TEST_F(NoBuffer, LongPathsWrittenReadAndCopied)
     CloseHandle_NoBuffer(&file, &reading);
     EXPECT_TRUE(SameBytes(bytes, got.substr(0, n)));
 
-    EXPECT_EQ(0u, Safe_Copy_File(path.c_str(), copy.c_str()));
-    EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(copy)));
-    EXPECT_FALSE(ScratchFolder::Exists(copy + L".cptmp"));
+    // Onto a new target, then over the old one, which moves aside first.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(0u, Safe_Copy_File(path.c_str(), copy.c_str())) << i;
+        EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(copy))) << i;
+        EXPECT_FALSE(ScratchFolder::Exists(copy + L".cptmp")) << i;
+        EXPECT_FALSE(ScratchFolder::Exists(copy + L".1.bak")) << i;
+    }
     EXPECT_EQ(0u, Easy_Copy_File(copy.c_str(), path.c_str()));
     EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(path)));
     DeleteFileW(path.c_str());

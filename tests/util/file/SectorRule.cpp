@@ -139,23 +139,26 @@ unsigned long long TransferOffset(HANDLE handle, const OVERLAPPED* overlapped)
     return (static_cast<unsigned long long>(overlapped->OffsetHigh) << 32) | overlapped->Offset;
 }
 
+// False, with nothing done, for a transfer on an unbuffered handle that breaks the rule.
+bool AdmitTransfer(UnbufferedCall::Kind kind, HANDLE handle, const void* buffer, DWORD length, LPDWORD done,
+                   const OVERLAPPED* overlapped)
+{
+    if (!IsUnbuffered(handle) ||
+        Admit({kind, TransferOffset(handle, overlapped), length, reinterpret_cast<uintptr_t>(buffer), false}))
+        return true;
+    if (done) *done = 0;
+    return false;
+}
+
 BOOL WINAPI HookReadFile(HANDLE handle, LPVOID buffer, DWORD length, LPDWORD done, LPOVERLAPPED overlapped)
 {
-    if (IsUnbuffered(handle) && !Admit({UnbufferedCall::Read, TransferOffset(handle, overlapped), length,
-                                        reinterpret_cast<uintptr_t>(buffer), false})) {
-        if (done) *done = 0;
-        return Refuse();
-    }
+    if (!AdmitTransfer(UnbufferedCall::Read, handle, buffer, length, done, overlapped)) return Refuse();
     return g_state.readFile(handle, buffer, length, done, overlapped);
 }
 
 BOOL WINAPI HookWriteFile(HANDLE handle, LPCVOID buffer, DWORD length, LPDWORD done, LPOVERLAPPED overlapped)
 {
-    if (IsUnbuffered(handle) && !Admit({UnbufferedCall::Write, TransferOffset(handle, overlapped), length,
-                                        reinterpret_cast<uintptr_t>(buffer), false})) {
-        if (done) *done = 0;
-        return Refuse();
-    }
+    if (!AdmitTransfer(UnbufferedCall::Write, handle, buffer, length, done, overlapped)) return Refuse();
     return g_state.writeFile(handle, buffer, length, done, overlapped);
 }
 
