@@ -12,6 +12,16 @@ namespace {
 const unsigned int kSmallestSector = 512;
 const int kFilePositionInformation = 14; // FILE_INFORMATION_CLASS
 
+typedef NTSTATUS(NTAPI* QueryFileFn)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+
+// Found at run time: the module imports nothing from the native layer.
+QueryFileFn QueryFile()
+{
+    static const QueryFileFn query =
+        reinterpret_cast<QueryFileFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile"));
+    return query;
+}
+
 bool Identify(const wchar_t* path, BY_HANDLE_FILE_INFORMATION& info)
 {
     ScopedFileHandle file(File_OpenShared(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
@@ -70,8 +80,8 @@ bool File_Position(HANDLE handle, unsigned long long* position)
 {
     IO_STATUS_BLOCK status = {};
     LARGE_INTEGER at = {};
-    if (NtQueryInformationFile(handle, &status, &at, sizeof at,
-                               static_cast<FILE_INFORMATION_CLASS>(kFilePositionInformation)) < 0)
+    const QueryFileFn query = QueryFile();
+    if (!query || query(handle, &status, &at, sizeof at, static_cast<FILE_INFORMATION_CLASS>(kFilePositionInformation)) < 0)
         return false;
     *position = static_cast<unsigned long long>(at.QuadPart);
     return true;
