@@ -216,12 +216,33 @@ TEST(XmlTextRows, ForEachRowWalksInOrderAndStops)
     EXPECT_EQ(static_cast<Status64>(-1), XmlText_ForEachRow(kTable, nullptr, 0));
     EXPECT_TRUE(walk.rows.empty());
 
-    // A bogus count is capped at the text's length.
-    const std::wstring bogus = L"<COUNT_ROW>2000000000</COUNT_ROW><ROW_1>x</ROW_1>";
-    EXPECT_EQ(0u, XmlText_ForEachRow(bogus.c_str(), RecordRow, 0));
-    ASSERT_EQ(bogus.size(), walk.rows.size());
-    EXPECT_EQ(L"x", walk.rows[0]);
-    EXPECT_EQ(L"", walk.rows[1]);
+    g_walk = nullptr;
+}
+
+TEST(XmlTextRows, ForEachRowVisitsTheRowsPresentUpToTheCount)
+{
+    const struct {
+        const wchar_t* text;
+        std::vector<std::wstring> rows;
+    } cases[] = {
+        {L"<COUNT_ROW>200</COUNT_ROW><ROW_150>x</ROW_150>", {L"x"}},
+        {L"<COUNT_ROW>2147483647</COUNT_ROW><ROW_2>b</ROW_2><ROW_1>a</ROW_1>", {L"a", L"b"}},
+        // By number; case as the value lookup ignores it; none above the
+        // count, none whose tag "ROW_%d" does not write; a row without its
+        // closing tag is empty, as its value is.
+        {L"<COUNT_ROW>4</COUNT_ROW><ROW_3>c</ROW_3><row_1>a</Row_1><ROW_5>e</ROW_5><ROW_02>z</ROW_02>"
+         L"<ROW_4>d<ROW_2>b</ROW_2>",
+         {L"a", L"b", L"c", L""}},
+        // The first element of a number counts, with the first closing tag after it.
+        {L"<COUNT_ROW>1</COUNT_ROW></ROW_1><ROW_1>one</ROW_1><ROW_1>again</ROW_1>", {L"one"}},
+        {L"<COUNT_ROW>3</COUNT_ROW>&lt;ROW_1&gt;decoded&lt;/ROW_1&gt;", {L"decoded"}},
+    };
+    for (const auto& c : cases) {
+        Walk walk;
+        g_walk = &walk;
+        EXPECT_EQ(0u, XmlText_ForEachRow(c.text, RecordRow, 0)) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(c.rows, walk.rows) << testing::PrintToString(std::wstring(c.text));
+    }
     g_walk = nullptr;
 }
 

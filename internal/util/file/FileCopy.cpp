@@ -137,7 +137,7 @@ Status64 CopyBlocks(HANDLE source, HANDLE target, unsigned long long size, unsig
             break;
         }
         DWORD written = 0;
-        if (!File_WriteUnbuffered(target, buffer, kCopyBlock, &written)) {
+        if (!WriteFile(target, buffer, kCopyBlock, &written, nullptr)) {
             status = File_StatusWith(ERR_FILE_WRITE_FAILED, GetLastError());
             break;
         }
@@ -169,11 +169,14 @@ Status64 Easy_Copy_File(const wchar_t* source, const wchar_t* target)
     ScopedFileHandle to(File_OpenShared(target, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_NO_BUFFERING));
     if (!to.IsOpen()) return File_StatusWith(ERR_FILE_OPEN_FAILED, GetLastError());
 
+    const unsigned int sector = File_SectorSize(to.Get(), target);
+    if (kCopyBlock % sector != 0) return File_StatusWith(ERR_FILE_WRITE_FAILED, ERROR_INVALID_PARAMETER);
     Status64 status = ERR_OUT_OF_MEMORY;
-    if (unsigned char* buffer = File_AllocAligned(kCopyBlock)) {
+    if (unsigned char* buffer = File_AllocAligned(kCopyBlock, std::max(sector, kPageAlignment))) {
         status = CopyBlocks(from.Get(), to.Get(), static_cast<unsigned long long>(size.QuadPart), buffer);
         File_FreeAligned(buffer);
-        // Cut on every success: an old target longer than the source keeps no tail.
+        // Cut on every success, without a pointer move: an old target longer
+        // than the source keeps no tail.
         if (status == 0 && !File_SetEndAt(to.Get(), static_cast<unsigned long long>(size.QuadPart)))
             status = FILE_STATUS_FAILED;
     }

@@ -30,21 +30,44 @@ private:
     HANDLE m_handle;
 };
 
+// A handle's volume facts (FILE_STORAGE_INFO, of Windows 8 and later: the
+// build's Windows 7 headers lack it).
+const FILE_INFO_BY_HANDLE_CLASS kFileStorageInfoClass =
+    static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileFullDirectoryRestartInfo + 1);
+struct FileStorageFacts {
+    ULONG logicalBytesPerSector;
+    ULONG physicalBytesPerSectorForAtomicity;
+    ULONG physicalBytesPerSectorForPerformance;
+    ULONG effectivePhysicalBytesPerSectorForAtomicity;
+    ULONG flags;
+    ULONG byteOffsetForSectorAlignment;
+    ULONG byteOffsetForPartitionAlignment;
+};
+
 // Opens with full sharing (read, write, delete).
 HANDLE File_OpenShared(const wchar_t* path, DWORD access, DWORD disposition, DWORD flags);
 
-// Zero-filled memory aligned to the sector size that unbuffered transfers
-// need; null when it cannot be had.
-unsigned char* File_AllocAligned(size_t bytes);
+// Memory for unbuffered transfers is aligned to at least a page, which suits
+// every sector size up to it.
+const unsigned int kPageAlignment = 4096;
+
+// Zero-filled memory aligned to `alignment` (a power of two); null when it
+// cannot be had.
+unsigned char* File_AllocAligned(size_t bytes, size_t alignment = kPageAlignment);
 void File_FreeAligned(unsigned char* block);
 
-// ReadFile and WriteFile for handles opened without buffering; each transfer
-// is reported to the test seam first.
-BOOL File_ReadUnbuffered(HANDLE handle, void* buffer, DWORD length, DWORD* done);
-BOOL File_WriteUnbuffered(HANDLE handle, const void* buffer, DWORD length, DWORD* done);
+// The sector size of the volume that holds the open file: the one its
+// transfers without buffering must be whole multiples of, never below 512.
+unsigned int File_SectorSize(HANDLE handle, const wchar_t* path);
 
-// Moves the file pointer of an open handle and ends the file there.
+// Ends the file at the size without moving the file pointer, so that handles
+// opened without buffering may take any size.
 BOOL File_SetEndAt(HANDLE handle, unsigned long long size);
+
+// The file pointer, asked without moving it: a handle opened without buffering
+// refuses even a move of 0 bytes while its pointer stands off a sector, as it
+// does after the short last block of a read.
+bool File_Position(HANDLE handle, unsigned long long* position);
 
 // Both paths open and name one file (same volume and file index).
 bool File_IsSameFile(const wchar_t* first, const wchar_t* second);

@@ -42,6 +42,18 @@ int WriteNewFile(const std::wstring& path, const ByteBuffer& data)
     return -1;
 }
 
+// Whether the name has the extension as File_FindFiles means it: "*" any or
+// none, "" none (no dot at all). The system's search also gives names it
+// should not: *.txt matches a.txtx through its short name, and some systems
+// match every name to "*.".
+bool HasExtension(const wchar_t* name, const wchar_t* extension)
+{
+    if (wcscmp(extension, L"*") == 0) return true;
+    if (!*extension) return !wcschr(name, L'.');
+    const std::wstring wanted = Wstring_ToLower(std::wstring(L"*.") + extension);
+    return Wstring_WildcardMatch(Wstring_ToLower(name).c_str(), wanted.c_str());
+}
+
 } // namespace
 
 Status64 Path_GetUniqueName(const wchar_t* path, std::wstring& out)
@@ -87,11 +99,8 @@ void File_FindFiles(const wchar_t* folder, const wchar_t* extension, std::vector
     _wfinddata_t entry;
     const intptr_t search = _wfindfirst(pattern.c_str(), &entry);
     if (search == -1) return;
-    // The system also matches a longer extension through its short names
-    // (a.txtx for *.txt): only names the pattern itself matches count.
-    const std::wstring wanted = Wstring_ToLower(std::wstring(L"*.") + extension);
     do {
-        if (!Wstring_WildcardMatch(Wstring_ToLower(entry.name).c_str(), wanted.c_str())) continue;
+        if (!HasExtension(entry.name, extension)) continue;
         if (!(entry.attrib & _A_SUBDIR)) paths.push_back(std::wstring(folder) + L"\\" + entry.name);
         if (!all) break;
     } while (_wfindnext(search, &entry) == 0);

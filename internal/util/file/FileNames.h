@@ -22,8 +22,9 @@ Status64 Path_GetUniqueName(const wchar_t* path, std::wstring& out);
 // gets "(1)", "(2)" ... before ".dat". The path, or empty when nothing was written.
 std::wstring File_WriteTempDat(const ByteBuffer& data, const wchar_t* prefix, const wchar_t* folder);
 
-// Appends "<folder>\<name>" of the files (not folders) named *.<extension>;
-// only the first such entry unless all is set.
+// Appends "<folder>\<name>" of the files (not folders) named *.<extension>,
+// every file for the extension "*" and those without one for ""; only the
+// first such entry unless all is set.
 void File_FindFiles(const wchar_t* folder, const wchar_t* extension, std::vector<std::wstring>& paths, int all);
 
 // Seconds since 1970-01-01 00:00 of the time as local wall-clock time; also into seconds.

@@ -22,14 +22,6 @@ bool HasBuffers(const NoBufferContext* context)
     return context && context->readBuffer && context->writeBuffer;
 }
 
-bool Position(HANDLE handle, unsigned long long& position)
-{
-    LARGE_INTEGER at = {};
-    if (!SetFilePointerEx(handle, LARGE_INTEGER(), &at, FILE_CURRENT)) return false;
-    position = static_cast<unsigned long long>(at.QuadPart);
-    return true;
-}
-
 // After a short block the pointer stands past the last whole block: another
 // unbuffered read there would not be block-aligned, so the file has ended,
 // unless the caller has moved the pointer back onto a block since.
@@ -37,28 +29,30 @@ bool ReadingHasEnded(HANDLE handle, NoBufferContext& context)
 {
     if (!context.endReached) return false;
     unsigned long long at = 0;
-    if (!Position(handle, at) || at % context.blockSize != 0) return true;
+    if (!File_Position(handle, &at) || at % context.blockSize != 0) return true;
     context.endReached = 0;
     return false;
 }
 
 // Update mode: the bytes of the last block behind the pending ones belong to
 // the file, so the block is read first and the file neither shrinks nor grows
-// past what was written. False when nothing could be written.
+// past what was written. The pointer stands on a block before the read and is
+// moved back there, never to where a short read left it. False when nothing
+// could be written.
 bool WriteLastBlockInPlace(HANDLE handle, NoBufferContext& context, unsigned int keep)
 {
     unsigned long long at = 0;
     LARGE_INTEGER size = {};
-    if (!Position(handle, at) || !GetFileSizeEx(handle, &size)) return false;
+    if (!File_Position(handle, &at) || !GetFileSizeEx(handle, &size)) return false;
     DWORD got = 0;
-    if (!File_ReadUnbuffered(handle, context.readBuffer, context.blockSize, &got)) return false;
+    if (!ReadFile(handle, context.readBuffer, context.blockSize, &got, nullptr)) return false;
     memset(context.readBuffer + got, 0, context.blockSize - got);
     memcpy(context.readBuffer, context.writeBuffer, keep);
     LARGE_INTEGER back;
     back.QuadPart = static_cast<LONGLONG>(at);
     DWORD written = 0;
     if (!SetFilePointerEx(handle, back, nullptr, FILE_BEGIN) ||
-        !File_WriteUnbuffered(handle, context.readBuffer, context.blockSize, &written) ||
+        !WriteFile(handle, context.readBuffer, context.blockSize, &written, nullptr) ||
         written != context.blockSize)
         return false;
     const unsigned long long end = std::max(static_cast<unsigned long long>(size.QuadPart), at + keep);
@@ -70,7 +64,7 @@ bool WriteLastBlock(HANDLE handle, NoBufferContext& context, unsigned int keep)
 {
     memset(context.writeBuffer + keep, 0, context.writeSize - keep);
     DWORD written = 0;
-    return File_WriteUnbuffered(handle, context.writeBuffer, context.writeSize, &written) &&
+    return WriteFile(handle, context.writeBuffer, context.writeSize, &written, nullptr) &&
            written == context.writeSize;
 }
 
@@ -87,7 +81,7 @@ Status64 OpenWithFlags(HANDLE* handle, const wchar_t* path, DWORD access, DWORD 
 } // namespace
 
 NoBufferContext::NoBufferContext(unsigned int block)
-    : path{}, writable(0), setSizeAtClose(0), blockSize(block), readCapacity(block * 2), writeSize(block),
+    : path(), writable(0), setSizeAtClose(0), blockSize(block), readCapacity(block * 2), writeSize(block),
       readBuffer(nullptr), writeBuffer(nullptr), pending(0), carried(0), totalWritten(0), endReached(0)
 {
     // A block of 0 would never fill; one over 2 GB would overflow the read buffer's size.
@@ -107,19 +101,38 @@ void NoBufferContext::FreeBuffers()
     writeBuffer = nullptr;
 }
 
+bool NoBufferContext::AlignBuffers(unsigned int sector)
+{
+    const auto aligned = [sector](const unsigned char* block) {
+        return reinterpret_cast<uintptr_t>(block) % sector == 0;
+    };
+    if (aligned(readBuffer) && aligned(writeBuffer)) return true;
+    FreeBuffers();
+    readBuffer = File_AllocAligned(readCapacity, sector);
+    writeBuffer = File_AllocAligned(writeSize, sector);
+    if (readBuffer && writeBuffer) return true;
+    FreeBuffers();
+    return false;
+}
+
 Status64 OpenHandle_NoBuffer(HANDLE* handle, const wchar_t* path, DWORD access, DWORD disposition,
                              NoBufferContext* context)
 {
     if (!handle) return FILE_STATUS_FAILED;
     *handle = INVALID_HANDLE_VALUE;
     if (!path || !HasBuffers(context)) return FILE_STATUS_FAILED;
-    // The context keeps the path whole or not at all.
-    const size_t length = wcslen(path);
-    if (length > MAX_PATH - 1) return FILE_STATUS_FAILED;
-    memcpy(context->path, path, (length + 1) * sizeof(wchar_t));
+    context->path = path;
     *handle = File_OpenShared(path, access, disposition, kNoBufferFlags);
     if (*handle == INVALID_HANDLE_VALUE) {
         LogSystemError("OpenHandle_NoBuffer", GetLastError());
+        return FILE_STATUS_FAILED;
+    }
+    const unsigned int sector = File_SectorSize(*handle, path);
+    if (context->blockSize % sector != 0 || !context->AlignBuffers(sector)) {
+        Log_Message(LOG_LEVEL_ERROR, "FileHelper", "OpenHandle_NoBuffer", __LINE__,
+                    L"Block of %u bytes does not suit the volume's sector of %u bytes", context->blockSize, sector);
+        CloseHandle(*handle);
+        *handle = INVALID_HANDLE_VALUE;
         return FILE_STATUS_FAILED;
     }
     return 0;
@@ -161,7 +174,7 @@ int ReadFile_NoBuffer(HANDLE handle, void* destination, unsigned int count, unsi
     // Nothing is carried past this point, so each block lands at the buffer's aligned start.
     while (wanted && !ReadingHasEnded(handle, c)) {
         DWORD got = 0;
-        if (!File_ReadUnbuffered(handle, c.readBuffer, c.blockSize, &got)) {
+        if (!ReadFile(handle, c.readBuffer, c.blockSize, &got, nullptr)) {
             LogSystemError("ReadFile_NoBuffer", GetLastError());
             return 0;
         }
@@ -197,7 +210,7 @@ int WriteFile_NoBuffer(HANDLE handle, const void* source, unsigned int count, un
         const unsigned int fill = c.writeSize - c.pending;
         memcpy(c.writeBuffer + c.pending, in, fill);
         DWORD written = 0;
-        if (!File_WriteUnbuffered(handle, c.writeBuffer, c.writeSize, &written) || written != c.writeSize) {
+        if (!WriteFile(handle, c.writeBuffer, c.writeSize, &written, nullptr) || written != c.writeSize) {
             memset(c.writeBuffer + c.pending, 0, fill);
             return 0;
         }
@@ -230,8 +243,8 @@ void CloseHandle_NoBufferEx(HANDLE* handle, NoBufferContext* context, unsigned i
             if (written) context->totalWritten += keep;
             context->pending = 0;
         }
-        // Cut through the handle: the name may have been cut to fit the
-        // context or point at another file by now.
+        // Cut through the handle, which needs no pointer move: the name may
+        // point at another file by now.
         if (context && context->setSizeAtClose) File_SetEndAt(*handle, context->totalWritten);
         CloseHandle(*handle);
         *handle = INVALID_HANDLE_VALUE;
@@ -275,7 +288,7 @@ Status64 File_Tell(HANDLE* handle, unsigned long long* position)
 {
     if (!handle || !position) return FILE_STATUS_FAILED;
     unsigned long long at = 0;
-    if (!Position(*handle, at)) return FILE_STATUS_FAILED;
+    if (!File_Position(*handle, &at)) return FILE_STATUS_FAILED;
     *position = at;
     return 0;
 }

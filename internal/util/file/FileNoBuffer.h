@@ -1,7 +1,9 @@
 #pragma once
 // Files read and written without the system's cache. Such files take whole
-// blocks only, at block-aligned positions from block-aligned memory, so a
-// context per open file gathers writes and reads ahead. Included by FileHelper.h.
+// sectors only, at sector-aligned positions from sector-aligned memory, and
+// refuse a pointer moved off a sector, so a context per open file gathers
+// writes into whole blocks, reads ahead, and ends the file at its exact size
+// without a pointer move. Included by FileHelper.h.
 
 // Per-file record of the unbuffered functions, owned by the caller beside the
 // file handle (INVALID_HANDLE_VALUE when closed).
@@ -11,15 +13,17 @@ struct NoBufferContext {
     NoBufferContext(const NoBufferContext&) = delete;
     NoBufferContext& operator=(const NoBufferContext&) = delete;
     void FreeBuffers();
+    // Moves the empty buffers to memory aligned to the sector; false when it cannot be had.
+    bool AlignBuffers(unsigned int sector);
 
-    wchar_t path[MAX_PATH];        // at most 259 units, copied at open
+    std::wstring path;             // copied whole at open
     int writable;                  // opened for reading and writing
     int setSizeAtClose;            // closing cuts the file to totalWritten
-    unsigned int blockSize;        // bytes per transfer
+    unsigned int blockSize;        // bytes per transfer, whole sectors of the file's volume
     unsigned int readCapacity;     // twice the block size
     unsigned int writeSize;        // the block size
-    unsigned char* readBuffer;     // sector-aligned, zero-filled
-    unsigned char* writeBuffer;    // sector-aligned, one block
+    unsigned char* readBuffer;     // aligned to a page or the sector if larger, zero-filled
+    unsigned char* writeBuffer;    // aligned as the read buffer, one block
     unsigned int pending;          // bytes gathered in the write buffer
     unsigned int carried;          // bytes read ahead, at the read buffer's start
     unsigned long long totalWritten;
@@ -27,7 +31,9 @@ struct NoBufferContext {
 };
 
 // Open modes; each stores (writable, set size at close) before opening:
-// for read (0, 0), for write (1, 1), for update (1, 0). 0 or FILE_STATUS_FAILED.
+// for read (0, 0), for write (1, 1), for update (1, 0). 0 or FILE_STATUS_FAILED,
+// also when the block is not a whole number of the volume's sectors (logged;
+// the file stays as the disposition left it).
 Status64 OpenHandle_NoBuffer(HANDLE* handle, const wchar_t* path, DWORD access, DWORD disposition,
                              NoBufferContext* context);
 Status64 OpenHandle_NoBuffer_ForRead(HANDLE* handle, const wchar_t* path, NoBufferContext* context);
@@ -59,14 +65,3 @@ template <typename T> void DeleteAndNull(T** object)
         *object = nullptr;
     }
 }
-
-// Every transfer to or from a file opened without buffering, for tests that
-// check alignment (Wine does not enforce it). Null: none recorded.
-struct NoBufferTransfer {
-    const void* address;
-    unsigned int length;
-    unsigned long long offset; // the file pointer before the transfer
-    int write;
-};
-typedef void (*NoBufferTransferHook)(const NoBufferTransfer& transfer);
-void File_SetNoBufferTransferHook(NoBufferTransferHook hook);

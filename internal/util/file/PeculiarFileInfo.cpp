@@ -1,6 +1,7 @@
 #include "file/PeculiarFileInfo.h"
 
 #include "file/FileHelper.h"
+#include "log/LogHelper.h"
 #include "string/WstringHelper.h"
 
 #include <cstddef>
@@ -80,14 +81,22 @@ bool HoldsAny(const std::wstring& text, const wchar_t* characters)
     return text.find_first_of(characters) != std::wstring::npos;
 }
 
-// The record's section name, or false for another object type or for texts
-// that would break the file's lines or sections.
-bool SectionOf(const PECULIAR_FILE_INFO& record, std::wstring* section)
+enum class Section { Made, OtherType, Refused };
+
+// The record's section name. Refused: a text with a line break would make
+// lines of its own, and a "]" in a section name is read differently by
+// different readers of the file (the first or the last "]" ending the name),
+// so it could not be found again everywhere; the reason is logged.
+Section SectionOf(const PECULIAR_FILE_INFO& record, int index, const char* function, std::wstring* section)
 {
     const RecordKeys* keys = KeysOfType(record.objectType);
-    if (!keys) return false;
+    if (!keys) return Section::OtherType;
     for (size_t i = 0; i < keys->textCount; ++i)
-        if (HoldsAny(FieldText(record, keys->texts[i]), L"\r\n")) return false;
+        if (HoldsAny(FieldText(record, keys->texts[i]), L"\r\n")) {
+            Log_Message(LOG_LEVEL_ERROR, "FileHelper", function, __LINE__,
+                        L"Record %d refused: its %s holds a line break", index, keys->texts[i].key);
+            return Section::Refused;
+        }
     switch (record.objectType) {
     case PFI_OBJECT_FOLDER:
         *section = Wstring_Format(L"FolderType_%d_%d", record.folderId, record.kind);
@@ -102,7 +111,10 @@ bool SectionOf(const PECULIAR_FILE_INFO& record, std::wstring* section)
         *section = Wstring_Format(L"DocumentType_%s_%d", FieldText(record, kDocumentTexts[0]).c_str(), record.kind);
         break;
     }
-    return !HoldsAny(*section, L"]");
+    if (!HoldsAny(*section, L"]")) return Section::Made;
+    Log_Message(LOG_LEVEL_ERROR, "FileHelper", function, __LINE__,
+                L"Record %d refused: its section name %s holds \"]\"", index, section->c_str());
+    return Section::Refused;
 }
 
 const PECULIAR_FILE_INFO* RecordAt(const FileRecordList& list, int index)
@@ -152,13 +164,16 @@ void Ini_SetString(const wchar_t* file, const wchar_t* section, const wchar_t* k
     WritePrivateProfileStringW(section, key, value, file);
 }
 
-void PeculiarFileInfo_Save(const FileRecordList& list)
+Status64 PeculiarFileInfo_Save(const FileRecordList& list)
 {
     const std::wstring file = StorePath();
+    Status64 status = 0;
     for (int i = 0; i < list.count; ++i) {
         const PECULIAR_FILE_INFO* record = RecordAt(list, i);
         std::wstring section;
-        if (!record || !SectionOf(*record, &section)) continue;
+        const Section made = record ? SectionOf(*record, i, "PeculiarFileInfo_Save", &section) : Section::OtherType;
+        if (made == Section::Refused) status = ERR_RECORD_REFUSED;
+        if (made != Section::Made) continue;
         const RecordKeys& keys = *KeysOfType(record->objectType);
         for (size_t k = 0; k < keys.numberCount; ++k)
             Ini_SetString(file.c_str(), section.c_str(), keys.numbers[k].key,
@@ -166,6 +181,7 @@ void PeculiarFileInfo_Save(const FileRecordList& list)
         for (size_t k = 0; k < keys.textCount; ++k)
             Ini_SetString(file.c_str(), section.c_str(), keys.texts[k].key, FieldText(*record, keys.texts[k]).c_str());
     }
+    return status;
 }
 
 void PeculiarFileInfo_Load(FileRecordList& list)
@@ -192,15 +208,19 @@ void PeculiarFileInfo_Load(FileRecordList& list)
     }
 }
 
-void PeculiarFileInfo_DeleteSections(const FileRecordList& list)
+Status64 PeculiarFileInfo_DeleteSections(const FileRecordList& list)
 {
     const std::wstring file = StorePath();
+    Status64 status = 0;
     for (int i = 0; i < list.count; ++i) {
         const PECULIAR_FILE_INFO* record = RecordAt(list, i);
         std::wstring section;
-        if (record && SectionOf(*record, &section))
-            WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, file.c_str());
+        const Section made =
+            record ? SectionOf(*record, i, "PeculiarFileInfo_DeleteSections", &section) : Section::OtherType;
+        if (made == Section::Refused) status = ERR_RECORD_REFUSED;
+        if (made == Section::Made) WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, file.c_str());
     }
+    return status;
 }
 
 void PeculiarFileInfo_DeleteFile() { DeleteFileW(StorePath().c_str()); }

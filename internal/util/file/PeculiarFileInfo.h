@@ -32,13 +32,14 @@ std::wstring Ini_GetString(const wchar_t* file, const wchar_t* section, const wc
 void Ini_SetString(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* value);
 
 // Writes each folder and document record to its section. A record whose texts
-// hold a line break, or whose section name would hold "]", is not written:
-// it would make sections or keys of its own.
-void PeculiarFileInfo_Save(const FileRecordList& list);
+// hold a line break, or whose section name would hold "]", is refused and
+// logged (the others are written): 0, or ERR_RECORD_REFUSED.
+Status64 PeculiarFileInfo_Save(const FileRecordList& list);
 // Appends a record per folder and document section of the file whose kind is
 // that of the list's first record (every one when that record's kindFilter is
 // 0). An empty list is left alone.
 void PeculiarFileInfo_Load(FileRecordList& list);
-// Removes the sections of the list's folder and document records.
-void PeculiarFileInfo_DeleteSections(const FileRecordList& list);
+// Removes the sections of the list's folder and document records; records
+// that saving refuses are refused alike: 0, or ERR_RECORD_REFUSED.
+Status64 PeculiarFileInfo_DeleteSections(const FileRecordList& list);
 void PeculiarFileInfo_DeleteFile();

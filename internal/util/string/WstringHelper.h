@@ -85,7 +85,8 @@ int XmlText_GetRowCount(const wchar_t* text);
 Status64 XmlText_GetRowValue(const wchar_t* text, int row, std::wstring column, std::wstring* value);
 // Gets the row's text, a continue flag that is 1 on entry (set it to 0 to stop) and the caller's value.
 typedef void (*XmlTextRowCallback)(const wchar_t* row, int* continueFlag, int userData);
-// Calls `callback` for rows 1 to the row count (at most the text's length); -1
+// Calls `callback` for each row element the text holds numbered 1 to the row
+// count, in number order (numbers without an element are not visited); -1
 // for a null text or callback or a row count below 1, else 0.
 Status64 XmlText_ForEachRow(const wchar_t* text, XmlTextRowCallback callback, int userData);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,51 @@ bool FindElement(const std::wstring& text, const std::wstring& tag, size_t* open
 std::wstring RowText(const wchar_t* text, int row)
 {
     return XmlText_GetValue(text, Wstring_Format(L"ROW_%d", row));
+}
+
+// A row element as XmlText_GetValue finds it: the first opening tag of its
+// number and the first closing tag after it.
+struct RowSpan {
+    int number;
+    size_t valueStart;
+    size_t close; // npos: no closing tag, an empty value
+};
+
+// The number of a tag "ROW_<n>>" at `at` written as "ROW_%d" writes it, 0 otherwise.
+int RowNumberAt(const std::wstring& text, size_t at, size_t* end)
+{
+    static const wchar_t kRow[] = L"ROW_";
+    if (text.compare(at, 4, kRow) != 0) return 0;
+    size_t i = at + 4;
+    long long number = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9' && i < at + 15; ++i)
+        number = number * 10 + (text[i] - L'0');
+    if (i == at + 4 || text[at + 4] == L'0' || i >= text.size() || text[i] != L'>' || number > 0x7FFFFFFF) return 0;
+    *end = i + 1;
+    return static_cast<int>(number);
+}
+
+// The rows numbered 1 to count that the upper-cased text holds, by number,
+// in one pass over the text.
+std::vector<RowSpan> RowsPresent(const std::wstring& upper, int count)
+{
+    std::vector<RowSpan> rows;
+    std::unordered_map<int, size_t> byNumber;
+    for (size_t at = upper.find(L'<'); at != std::wstring::npos; at = upper.find(L'<', at + 1)) {
+        const bool closing = at + 1 < upper.size() && upper[at + 1] == L'/';
+        size_t end = 0;
+        const int number = RowNumberAt(upper, at + (closing ? 2 : 1), &end);
+        if (number < 1 || number > count) continue;
+        const auto found = byNumber.find(number);
+        if (!closing && found == byNumber.end()) {
+            byNumber.emplace(number, rows.size());
+            rows.push_back(RowSpan{number, end, std::wstring::npos});
+        } else if (closing && found != byNumber.end() && rows[found->second].close == std::wstring::npos) {
+            rows[found->second].close = at;
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const RowSpan& a, const RowSpan& b) { return a.number < b.number; });
+    return rows;
 }
 
 } // namespace
@@ -232,10 +279,11 @@ Status64 XmlText_ForEachRow(const wchar_t* text, XmlTextRowCallback callback, in
     if (!text || !callback) return static_cast<Status64>(-1);
     const int count = XmlText_GetRowCount(text);
     if (count <= 0) return static_cast<Status64>(-1);
-    // A text cannot hold more rows than characters: a bogus count must not run for ever.
-    const int rows = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), wcslen(text)));
-    for (int row = 1; row <= rows; ++row) {
-        const std::wstring rowText = RowText(text, row);
+    // The rows the text holds, not every number up to a count that may be huge.
+    const std::wstring decoded = Wstring_XmlUnescape(text);
+    for (const RowSpan& row : RowsPresent(Wstring_AsciiUpper(decoded), count)) {
+        const std::wstring rowText =
+            row.close == std::wstring::npos ? std::wstring() : decoded.substr(row.valueStart, row.close - row.valueStart);
         int goOn = 1;
         callback(rowText.c_str(), &goOn, userData);
         if (!goOn) break;

@@ -1,7 +1,7 @@
 #include "file/FileHelper.h"
 #include "LogCapture.h"
 #include "ScratchFolder.h"
-#include "TransferRecorder.h"
+#include "SectorRule.h"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +32,26 @@ void DateBack(const std::wstring& path)
     CloseHandle(file);
 }
 
+// Sizes around the sector and the copy block, each onto a new target and
+// over an older, longer one.
+const size_t kCopySizes[] = {1, 10, 4096, kCopyBlock - 1, kCopyBlock, kCopyBlock + 1, 100001};
+
 TEST(EasyCopy, SizesAroundTheBlockAndLongerOldTargets)
 {
-    const struct {
-        size_t source;
-        size_t oldTarget; // 0: no target yet
-    } cases[] = {
-        {5000, 0}, {kCopyBlock - 1, 0}, {kCopyBlock, 0}, {kCopyBlock + 1, 0}, {2 * kCopyBlock, 0},
-        {5000, 100000}, {2 * kCopyBlock, 100000}, {1, 3 * kCopyBlock},
-    };
-    for (const auto& c : cases) {
-        ScratchFolder scratch;
-        TransferRecorder recorder;
-        const std::string bytes = PatternBytes(c.source, 7);
-        const std::wstring source = scratch.Write(L"source", bytes);
-        DateBack(source);
-        const std::wstring target = c.oldTarget ? scratch.Write(L"target", std::string(c.oldTarget, 'z'))
-                                                : scratch.At(L"target");
-        EXPECT_EQ(0u, Easy_Copy_File(source.c_str(), target.c_str())) << c.source << " over " << c.oldTarget;
-        EXPECT_EQ(bytes, ScratchFolder::Read(target)) << c.source << " over " << c.oldTarget;
-        EXPECT_EQ(LastWrite(source), LastWrite(target)) << c.source;
-        EXPECT_EQ((c.source + kCopyBlock - 1) / kCopyBlock, TransferRecorder::Writes()) << c.source;
+    for (size_t size : kCopySizes) {
+        for (bool oldTarget : {false, true}) {
+            ScratchFolder scratch;
+            SectorRule rule;
+            const std::string bytes = PatternBytes(size, 7);
+            const std::wstring source = scratch.Write(L"source", bytes);
+            DateBack(source);
+            const std::wstring target =
+                oldTarget ? scratch.Write(L"target", std::string(size + 3 * kCopyBlock, 'z')) : scratch.At(L"target");
+            EXPECT_EQ(0u, Easy_Copy_File(source.c_str(), target.c_str())) << size << " over " << oldTarget;
+            EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(target))) << size << " over " << oldTarget;
+            EXPECT_EQ(LastWrite(source), LastWrite(target)) << size;
+            EXPECT_EQ((size + kCopyBlock - 1) / kCopyBlock, rule.Count(UnbufferedCall::Write)) << size;
+        }
     }
 }
 
@@ -158,6 +157,7 @@ protected:
         for (int n = 1; n <= 10; ++n) EXPECT_FALSE(ScratchFolder::Exists(m_target + L"." + std::to_wstring(n) + L".bak"));
     }
 
+    SectorRule m_rule;
     ScratchFolder m_scratch;
     std::string m_bytes;
     std::wstring m_source, m_target, m_temporary;
@@ -168,14 +168,26 @@ TEST_F(SafeCopy, ReplacesTheTarget)
     m_scratch.Write(L"target.cptmp", "left by an earlier failure");
     LogCapture log;
     EXPECT_EQ(0u, Safe_Copy_File(m_source.c_str(), m_target.c_str()));
-    EXPECT_EQ(m_bytes, ScratchFolder::Read(m_target));
-    EXPECT_EQ(m_bytes, ScratchFolder::Read(m_source));
+    EXPECT_TRUE(SameBytes(m_bytes, ScratchFolder::Read(m_target)));
+    EXPECT_TRUE(SameBytes(m_bytes, ScratchFolder::Read(m_source)));
     ExpectOnlyTheTarget();
     EXPECT_TRUE(log.Has(L"Copy (" + m_source + L") => (" + m_target + L") return 0x0"));
 
     const std::wstring fresh = m_scratch.At(L"fresh");
     EXPECT_EQ(0u, Safe_Copy_File(m_source.c_str(), fresh.c_str()));
-    EXPECT_EQ(m_bytes, ScratchFolder::Read(fresh));
+    EXPECT_TRUE(SameBytes(m_bytes, ScratchFolder::Read(fresh)));
+}
+
+TEST_F(SafeCopy, SizesAroundTheBlockOverALongerTarget)
+{
+    for (size_t size : kCopySizes) {
+        const std::string bytes = PatternBytes(size, 5);
+        m_scratch.Write(L"source", bytes);
+        m_scratch.Write(L"target", std::string(size + kCopyBlock + 7, 'z'));
+        EXPECT_EQ(0u, Safe_Copy_File(m_source.c_str(), m_target.c_str())) << size;
+        EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(m_target))) << size;
+        ExpectOnlyTheTarget();
+    }
 }
 
 TEST_F(SafeCopy, EmptyOrMissingSourceLeavesTheTarget)
@@ -201,7 +213,7 @@ TEST_F(SafeCopy, LockedTargetStaysIntact)
                   Safe_Copy_File(m_source.c_str(), m_target.c_str()));
     }
     EXPECT_EQ("old target, longer than nothing", ScratchFolder::Read(m_target));
-    EXPECT_EQ(m_bytes, ScratchFolder::Read(m_temporary)); // the verified copy waits
+    EXPECT_TRUE(SameBytes(m_bytes, ScratchFolder::Read(m_temporary))); // the verified copy waits
     EXPECT_TRUE(log.Has(L"RenameAndDelFile error (" + m_target + L")"));
 }
 
@@ -217,7 +229,7 @@ TEST_F(SafeCopy, FailedRenamePutsTheOldTargetBack)
     EXPECT_EQ(ERR_FILE_COPY_FAILED | (COPY_STAGE_RENAME * kHigh), Safe_Copy_File(m_source.c_str(), m_target.c_str()));
     CloseHandle(held);
     EXPECT_EQ("old target, longer than nothing", ScratchFolder::Read(m_target));
-    EXPECT_EQ(m_bytes, ScratchFolder::Read(temporary));
+    EXPECT_TRUE(SameBytes(m_bytes, ScratchFolder::Read(temporary)));
     EXPECT_EQ(1, log.CountStarting(L"MoveFile error (" + temporary + L") ==> (" + m_target + L") Error:"));
     EXPECT_EQ(1, log.CountStarting(L"MoveFileEX error (" + temporary + L") ==> (" + m_target + L") Error:"));
 }

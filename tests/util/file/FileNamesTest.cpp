@@ -177,6 +177,21 @@ TEST(FindFiles, FilesWithTheExtensionOnly)
     scratch.Write(L"one\\only.txt", "");
     File_FindFiles(scratch.At(L"one").c_str(), L"txt", paths, 0);
     EXPECT_EQ(scratch.At(L"one\\only.txt"), paths.back());
+    // "*" lists every file, "" those without an extension.
+    scratch.Write(L"readme", "");
+    scratch.Write(L"c.tar.gz", "");
+    scratch.MakeFolder(L"sub");
+    for (const auto& c : {std::make_pair(L"*", std::vector<std::wstring>{L"a.txt", L"a.txtx", L"b.TXT", L"c.log",
+                                                                         L"c.tar.gz", L"readme"}),
+                          std::make_pair(L"", std::vector<std::wstring>{L"readme"})}) {
+        paths.clear();
+        File_FindFiles(dir.c_str(), c.first, paths, 1);
+        std::sort(paths.begin(), paths.end());
+        std::vector<std::wstring> expected;
+        for (const std::wstring& name : c.second) expected.push_back(dir + L"\\" + name);
+        EXPECT_EQ(expected, paths) << "extension \"" << testing::PrintToString(std::wstring(c.first)) << "\"";
+    }
+
     paths.clear();
     File_FindFiles(dir.c_str(), L"none", paths, 1);
     File_FindFiles(scratch.At(L"missing").c_str(), L"txt", paths, 1);

@@ -1,10 +1,11 @@
 #include "file/FileHelper.h"
 #include "LogCapture.h"
 #include "ScratchFolder.h"
-#include "TransferRecorder.h"
+#include "SectorRule.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,12 +15,19 @@ namespace {
 const unsigned int kBlock = 4096;
 const Status64 kFailed = FILE_STATUS_FAILED;
 
-// Every test records its unbuffered transfers and checks their alignment.
+// Pieces of the given length, the last one shorter, that make up `total` bytes.
+std::vector<size_t> Pieces(size_t total, size_t piece)
+{
+    std::vector<size_t> pieces;
+    for (size_t at = 0; at < total; at += piece) pieces.push_back(std::min(piece, total - at));
+    return pieces;
+}
+
+// Every test runs under the sector rule of a 4096-byte sector.
 class NoBuffer : public ::testing::Test {
 protected:
     void SetUp() override { m_path = m_scratch.At(L"file"); }
-    static std::vector<NoBufferTransfer>& Transfers() { return TransferRecorder::Transfers(); }
-    static size_t Writes() { return TransferRecorder::Writes(); }
+    size_t Writes() const { return m_rule.Count(UnbufferedCall::Write); }
     // Writes the chunks in turn through a context opened for writing; the bytes taken by each.
     std::vector<unsigned int> WriteChunks(const std::vector<std::string>& chunks)
     {
@@ -39,7 +47,7 @@ protected:
         return taken;
     }
 
-    TransferRecorder m_recorder;
+    SectorRule m_rule;
     ScratchFolder m_scratch;
     std::wstring m_path;
 };
@@ -56,9 +64,13 @@ TEST_F(NoBuffer, WritesLeaveExactlyTheBytesWritten)
         {"100 then 4000", {100, 4000}, 2},
         {"two blocks and a bit", {5000, 1, 7000}, 3},
         {"nothing", {}, 0},
+        {"10 in pieces of 3000", Pieces(10, 3000), 1},
+        {"4096 in pieces of 3000", Pieces(4096, 3000), 1},
+        {"4110 in pieces of 3000", Pieces(4110, 3000), 2},
+        {"100001 in pieces of 3000", Pieces(100001, 3000), 25},
     };
     for (const auto& c : cases) {
-        Transfers().clear();
+        m_rule.Clear();
         std::vector<std::string> chunks;
         std::string all;
         for (size_t length : c.chunks) {
@@ -67,7 +79,7 @@ TEST_F(NoBuffer, WritesLeaveExactlyTheBytesWritten)
         }
         const std::vector<unsigned int> taken = WriteChunks(chunks);
         for (size_t i = 0; i < chunks.size(); ++i) EXPECT_EQ(chunks[i].size(), taken[i]) << c.name;
-        EXPECT_EQ(all, ScratchFolder::Read(m_path)) << c.name;
+        EXPECT_TRUE(SameBytes(all, ScratchFolder::Read(m_path))) << c.name;
         EXPECT_EQ(c.blockWrites, Writes()) << c.name;
     }
 }
@@ -88,7 +100,7 @@ TEST_F(NoBuffer, BlocksReachTheFileAsTheyFill)
     EXPECT_EQ(4096u, context.totalWritten);
     CloseHandle_NoBuffer(&file, &context);
     EXPECT_EQ(4100u, context.totalWritten);
-    EXPECT_EQ(bytes, ScratchFolder::Read(m_path));
+    EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(m_path)));
 }
 
 TEST_F(NoBuffer, ReadsAcrossBlocks)
@@ -107,17 +119,36 @@ TEST_F(NoBuffer, ReadsAcrossBlocks)
     EXPECT_EQ(4190u, n);
     EXPECT_EQ(bytes, got.substr(0, 4200));
     // The end: no read at the position past the short last block.
-    const size_t before = Transfers().size();
+    const size_t before = m_rule.Count(UnbufferedCall::Read);
     EXPECT_EQ(1, ReadFile_NoBuffer(file, &got[0], 10, &n, nullptr, &context));
     EXPECT_EQ(0u, n);
-    EXPECT_EQ(before, Transfers().size());
+    EXPECT_EQ(before, m_rule.Count(UnbufferedCall::Read));
     // Moved back onto a block, reading goes on.
     ASSERT_EQ(0u, File_Seek(&file, 4096));
     EXPECT_EQ(1, ReadFile_NoBuffer(file, &got[0], 200, &n, nullptr, &context));
     EXPECT_EQ(104u, n);
     EXPECT_EQ(bytes.substr(4096), got.substr(0, 104));
     CloseHandle_NoBuffer(&file, &context);
-    EXPECT_EQ(bytes, ScratchFolder::Read(m_path)); // a reading context never writes
+    EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(m_path))); // a reading context never writes
+}
+
+TEST_F(NoBuffer, ReadsInCountsOf3000)
+{
+    for (size_t size : {10, 4096, 10001}) {
+        const std::string bytes = PatternBytes(size, 1);
+        m_scratch.Write(L"file", bytes);
+        NoBufferContext context(kBlock);
+        HANDLE file = INVALID_HANDLE_VALUE;
+        ASSERT_EQ(0u, OpenHandle_NoBuffer_ForRead(&file, m_path.c_str(), &context));
+        std::string all, piece(3000, '\0');
+        unsigned int n = 0;
+        do {
+            ASSERT_EQ(1, ReadFile_NoBuffer(file, &piece[0], 3000, &n, nullptr, &context)) << size;
+            all.append(piece, 0, n);
+        } while (n > 0 && all.size() < 2 * size);
+        CloseHandle_NoBuffer(&file, &context);
+        EXPECT_TRUE(SameBytes(bytes, all)) << size;
+    }
 }
 
 TEST_F(NoBuffer, UpdateInsideALargerFileKeepsItsOtherBytes)
@@ -148,8 +179,48 @@ TEST_F(NoBuffer, UpdateInsideALargerFileKeepsItsOtherBytes)
         EXPECT_EQ(1, WriteFile_NoBuffer(file, update.data(), static_cast<unsigned int>(update.size()), &taken, nullptr,
                                         &context));
         CloseHandle_NoBuffer(&file, &context);
-        EXPECT_EQ(expected, ScratchFolder::Read(m_path)) << c.name;
+        EXPECT_TRUE(SameBytes(expected, ScratchFolder::Read(m_path))) << c.name;
     }
+}
+
+TEST_F(NoBuffer, LongPathsWrittenReadAndCopied)
+{
+    // Past the system's 260 units, in the form that lifts that limit.
+    const std::wstring folder = L"\\\\?\\" + m_scratch.At(std::wstring(150, L'd'));
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring path = folder + L"\\" + std::wstring(300 - folder.size(), L'f');
+    const std::wstring copy = folder + L"\\" + std::wstring(310 - folder.size(), L'c');
+    ASSERT_LE(300u, path.size());
+    const std::string bytes = PatternBytes(5000);
+
+    NoBufferContext writing(kBlock);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    ASSERT_EQ(0u, OpenHandle_NoBuffer_ForWrite(&file, path.c_str(), 0, &writing));
+    EXPECT_EQ(path, writing.path);
+    unsigned int n = 0;
+    EXPECT_EQ(1, WriteFile_NoBuffer(file, bytes.data(), static_cast<unsigned int>(bytes.size()), &n, nullptr, &writing));
+    CloseHandle_NoBuffer(&file, &writing);
+    EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(path)));
+
+    NoBufferContext reading(kBlock);
+    ASSERT_EQ(0u, OpenHandle_NoBuffer_ForRead(&file, path.c_str(), &reading));
+    std::string got(6000, '\0');
+    EXPECT_EQ(1, ReadFile_NoBuffer(file, &got[0], 6000, &n, nullptr, &reading));
+    CloseHandle_NoBuffer(&file, &reading);
+    EXPECT_TRUE(SameBytes(bytes, got.substr(0, n)));
+
+    // Onto a new target, then over the old one, which moves aside first.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(0u, Safe_Copy_File(path.c_str(), copy.c_str())) << i;
+        EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(copy))) << i;
+        EXPECT_FALSE(ScratchFolder::Exists(copy + L".cptmp")) << i;
+        EXPECT_FALSE(ScratchFolder::Exists(copy + L".1.bak")) << i;
+    }
+    EXPECT_EQ(0u, Easy_Copy_File(copy.c_str(), path.c_str()));
+    EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(path)));
+    DeleteFileW(path.c_str());
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(NoBuffer, FailedLastWriteIsNotCounted)
@@ -165,7 +236,7 @@ TEST_F(NoBuffer, FailedLastWriteIsNotCounted)
     ASSERT_EQ(1, WriteFile_NoBuffer(file, "0123456789", 10, &taken, nullptr, &context));
     CloseHandle_NoBuffer(&file, &context); // the handle refuses the write
     EXPECT_EQ(0u, context.totalWritten);
-    EXPECT_EQ(bytes, ScratchFolder::Read(m_path));
+    EXPECT_TRUE(SameBytes(bytes, ScratchFolder::Read(m_path)));
 }
 
 TEST_F(NoBuffer, CountsNearFourGigabytesDoNotWrap)
@@ -213,14 +284,6 @@ TEST_F(NoBuffer, OpenRefusals)
         EXPECT_EQ(kFailed, OpenHandle_NoBuffer_ForRead(&file, m_scratch.At(L"missing").c_str(), &context));
         EXPECT_EQ(INVALID_HANDLE_VALUE, file);
         EXPECT_TRUE(log.Has(L"System LastError Code = 2"));
-    }
-    {
-        // Longer than the context holds: refused before anything is created.
-        NoBufferContext context(kBlock);
-        const std::wstring longPath = m_scratch.At(std::wstring(300 - m_scratch.Dir().size(), L'n'));
-        EXPECT_EQ(kFailed, OpenHandle_NoBuffer_ForWrite(&file, longPath.c_str(), 0, &context));
-        EXPECT_EQ(INVALID_HANDLE_VALUE, file);
-        EXPECT_FALSE(ScratchFolder::Exists(longPath));
     }
     {
         NoBufferContext context(0);

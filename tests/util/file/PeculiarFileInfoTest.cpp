@@ -1,5 +1,6 @@
 #include "file/FileHelper.h"
 #include "file/PeculiarFileInfo.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,11 +79,18 @@ PECULIAR_FILE_INFO Document(int32_t type, int32_t id, int32_t last, int32_t kind
     return record;
 }
 
-void Save(const std::vector<PECULIAR_FILE_INFO>& records)
+Status64 Save(const std::vector<PECULIAR_FILE_INFO>& records)
 {
     FileRecordList list;
     for (const PECULIAR_FILE_INFO& record : records) list.Append(&record);
-    PeculiarFileInfo_Save(list);
+    return PeculiarFileInfo_Save(list);
+}
+
+Status64 DeleteSections(const std::vector<PECULIAR_FILE_INFO>& records)
+{
+    FileRecordList list;
+    for (const PECULIAR_FILE_INFO& record : records) list.Append(&record);
+    return PeculiarFileInfo_DeleteSections(list);
 }
 
 // Loads with a first record of the kind and filter given; the records loaded.
@@ -179,7 +187,7 @@ TEST_F(PeculiarFileInfo, LoadByKindInTheFilesOrder)
     FileRecordList gone;
     const PECULIAR_FILE_INFO first = Folder(5, 12, 0, 0, 3, L""), second = Document(279, -40, 0, 2, L"", L"");
     gone.Append(&first).Append(&second);
-    PeculiarFileInfo_DeleteSections(gone);
+    EXPECT_EQ(0u, PeculiarFileInfo_DeleteSections(gone));
     EXPECT_EQ((std::vector<std::wstring>{L"FolderType_Offers_2", L"DocumentType_FolderType_x_3", L"Settings"}),
               Sections());
     EXPECT_EQ(2u, Load(0, 0).size());
@@ -220,15 +228,29 @@ TEST_F(PeculiarFileInfo, TextsStayWithinTheirFields)
     EXPECT_EQ(std::wstring(510, L'w'), Value(section, L"keywords"));
 }
 
-TEST_F(PeculiarFileInfo, NamesThatWouldMakeSectionsAreNotWritten)
+TEST_F(PeculiarFileInfo, RecordsTheFileCannotHoldAreRefused)
 {
-    Save({Folder(288, 1, 1, 1, 1, L"a\r\n[Injected]\r\nObjectType=5"), Document(279, 2, 2, 2, L"doc", L"k\nx=1"),
-          Document(290, 3, 3, 3, L"b]c", L""), Folder(5, 4, 4, 4, 4, L"tab\tand]bracket"),
-          Folder(288, 5, 5, 5, 5, L"plain")});
-    // A "]" only matters in a section name: by id it is a plain value.
-    EXPECT_EQ((std::vector<std::wstring>{L"FolderType_4_4", L"FolderType_plain_5"}), Sections());
-    EXPECT_EQ(L"tab\tand]bracket", Value(L"FolderType_4_4", L"FolderName"));
+    const std::vector<PECULIAR_FILE_INFO> records = {
+        Folder(288, 1, 1, 1, 1, L"a\r\n[Injected]\r\nObjectType=5"), Document(279, 2, 2, 2, L"doc", L"k\nx=1"),
+        Folder(288, 3, 3, 3, 3, L"Q1 [draft]"), Document(290, 4, 4, 4, L"b]c", L""),
+        Folder(5, 5, 5, 5, 5, L"tab\tand]bracket"), Folder(288, 6, 6, 6, 6, L"plain")};
+    LogCapture log;
+    EXPECT_EQ(ERR_RECORD_REFUSED, Save(records));
+    EXPECT_TRUE(log.Has(L"Record 0 refused: its FolderName holds a line break"));
+    EXPECT_TRUE(log.Has(L"Record 1 refused: its keywords holds a line break"));
+    EXPECT_TRUE(log.Has(L"Record 2 refused: its section name FolderType_Q1 [draft]_3 holds \"]\""));
+    EXPECT_TRUE(log.Has(L"Record 3 refused: its section name DocumentType_b]c_4 holds \"]\""));
+    // The others are written; a "]" only matters in a section name.
+    EXPECT_EQ((std::vector<std::wstring>{L"FolderType_5_5", L"FolderType_plain_6"}), Sections());
+    EXPECT_EQ(L"tab\tand]bracket", Value(L"FolderType_5_5", L"FolderName"));
     EXPECT_EQ(2u, Load(0, 0).size());
+
+    EXPECT_EQ(0u, Save({records[4], records[5]}));
+    EXPECT_EQ(ERR_RECORD_REFUSED, DeleteSections({records[2], records[5]}));
+    EXPECT_TRUE(log.Has(L"Record 0 refused: its section name FolderType_Q1 [draft]_3 holds \"]\""));
+    EXPECT_EQ((std::vector<std::wstring>{L"FolderType_5_5"}), Sections());
+    EXPECT_EQ(0u, DeleteSections({records[4], Blank(7, 0)}));
+    EXPECT_TRUE(Sections().empty());
 }
 
 TEST_F(PeculiarFileInfo, SectionNamesBeyondTheFirstBuffer)

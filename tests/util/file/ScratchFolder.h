@@ -109,6 +109,17 @@ inline std::string PatternBytes(size_t length, int seed = 0)
     return bytes;
 }
 
+// Equal byte strings; otherwise the sizes and the first differing offset,
+// not the whole of two long texts.
+inline ::testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual)
+{
+    if (expected == actual) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    return ::testing::AssertionFailure() << "expected " << expected.size() << " bytes, got " << actual.size()
+                                         << ", first difference at " << at;
+}
+
 // A file held open without any sharing, as another program that locks it.
 class LockedFile {
 public:
