@@ -6,8 +6,6 @@
 #include "file/ProductPaths.h"
 #include "string/WstringHelper.h"
 
-#include <share.h>
-
 namespace {
 
 const wchar_t kIndexSection[] = L"BACKUP_FILE_INDEX";
@@ -118,6 +116,20 @@ void Rotate(const wchar_t* path, LogSettings& s)
 
 } // namespace
 
+HANDLE Log_OpenAfterRotation(const wchar_t* path)
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = 0;
+    {
+        // The rotation owns the mutex from before the move until the new file exists.
+        RotationMutex turn(path);
+        file = Log_OpenForAppend(path, false);
+        error = GetLastError();
+    }
+    SetLastError(error);
+    return file;
+}
+
 std::wstring Log_RotationMutexName(const std::wstring& path)
 {
     // Paths differ only in case on this system; the name may not hold backslashes.
@@ -156,7 +168,7 @@ void Log_SaveBackupIndex(std::wstring baseName)
         Log_ReportTrouble(L"set index error!![Ret:%d;index:%d;name:%s]", written, s.backupNumber, baseName.c_str());
 }
 
-FILE* Log_RotateFile(const wchar_t* path)
+HANDLE Log_RotateFile(const wchar_t* path)
 {
     LogSettings& s = Log_Settings();
     RotationMutex mutex(path);
@@ -165,5 +177,5 @@ FILE* Log_RotateFile(const wchar_t* path)
     } catch (...) {
         // Out of memory mid-way: the file stays and is reopened below.
     }
-    return _wfsopen(path, L"ab", _SH_DENYNO);
+    return Log_OpenForAppend(path, true);
 }

@@ -78,10 +78,21 @@ void Log_ResearchIfDue();
 // The memory log's text, under the lock; never cleared.
 std::wstring& Log_MemoryText();
 
+// Opens a log file for one line: append-only access, shared with readers and
+// with moving or deleting it, but with no other writer of any process. While
+// another writer holds it, waits for its turn up to half a second (then fails
+// with ERROR_SHARING_VIOLATION). With `create` a missing file is created.
+HANDLE Log_OpenForAppend(const wchar_t* path, bool create);
+
 // The hand-over of a file that reached the size limit: the rotation takes the
 // closed file's path and gives back that path opened for appending.
 // Runs under the log lock.
-FILE* Log_RotateFile(const wchar_t* path);
+HANDLE Log_RotateFile(const wchar_t* path);
+
+// Opens the log once more after a rotation of another process that may be
+// under way: it has moved the file and not yet made the new one. As
+// Log_OpenForAppend without creating; leaves the open's error.
+HANDLE Log_OpenAfterRotation(const wchar_t* path);
 
 // The named mutex that guards rotating `path` between processes.
 std::wstring Log_RotationMutexName(const std::wstring& path);

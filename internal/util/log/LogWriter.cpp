@@ -3,22 +3,32 @@
 
 #include "string/WstringHelper.h"
 
-#include <share.h>
-
 #include <cstdarg>
-#include <memory>
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* file) const { fclose(file); }
+// Closes the file of one line on every path out of the writer.
+struct FileHandle {
+    HANDLE handle;
+    explicit FileHandle(HANDLE h) : handle(h) {}
+    ~FileHandle() { Reset(INVALID_HANDLE_VALUE); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool Open() const { return handle != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE h)
+    {
+        if (Open()) CloseHandle(handle);
+        handle = h;
+    }
 };
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 const wchar_t kErrorFilePath[] = L"C:\\TalError.txt";
 const wchar_t kFallbackFilePath[] = L"C:\\TalLog.txt";
 const size_t kErrorMessageRoom = 2046;
 const size_t kFileNameRoom = 1024; // 1,023 characters and the terminator
+// How long a line waits while other writers hold the file.
+const DWORD kTurnWaitMs = 500;
 
 std::wstring FromAnsi(const char* text)
 {
@@ -31,39 +41,97 @@ std::wstring FromAnsi(const char* text)
     return wide;
 }
 
-std::string ToUtf8(const std::wstring& text)
+// One pass: a UTF-16 unit never takes more than three UTF-8 bytes.
+std::string ToUtf8(const wchar_t* text, size_t length)
 {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string bytes(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], n, nullptr,
-                        nullptr);
+    if (length == 0) return std::string();
+    std::string bytes(length * 3, '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &bytes[0],
+                                      static_cast<int>(bytes.size()), nullptr, nullptr);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return bytes;
 }
 
-// ..\..\util\Sample becomes Sample; a lone leading backslash stays.
-std::wstring ShortSourceName(const std::wstring& file)
+// Every line is formatted twice over (message, then line): one pass into
+// the stack while the text fits, the measuring two of Wstring_FormatV beyond.
+const int kFormatRoom = 512;
+
+int FormatIntoRoom(wchar_t (&room)[kFormatRoom], const wchar_t* format, va_list args)
 {
-    const size_t slash = file.rfind(L'\\');
-    if (slash == std::wstring::npos || slash == 0) return file;
-    return file.substr(slash + 1);
+    if (!format) return -1;
+    va_list pass;
+    va_copy(pass, args);
+    const int n = _vsnwprintf(room, kFormatRoom, format, pass);
+    va_end(pass);
+    // Up to a %c of 0, as Wstring_FormatV.
+    return n >= 0 && n < kFormatRoom ? static_cast<int>(wcslen(room)) : -1;
 }
 
-bool SeekToEnd(FILE* file) { return fseek(file, 0, SEEK_END) == 0; }
-
-// Opens the chosen file for one line; hands a full file to the rotation.
-FilePtr OpenForLine(const wchar_t* path, const LogSettings& s)
+std::wstring FormatV(const wchar_t* format, va_list args)
 {
-    FilePtr file(_wfsopen(path, s.createFile ? L"ab" : L"r+b", _SH_DENYNO));
-    if (!file || !SeekToEnd(file.get())) return file;
-    const long long size = _ftelli64(file.get());
-    if (size > 0 && static_cast<unsigned long long>(size) / 1048576 >= s.maxFileSizeMb) {
-        file.reset();
-        file.reset(Log_RotateFile(path));
-    }
+    wchar_t room[kFormatRoom];
+    const int n = FormatIntoRoom(room, format, args);
+    return n >= 0 ? std::wstring(room, static_cast<size_t>(n)) : Wstring_FormatV(format, args);
+}
+
+std::string FormatUtf8(const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    wchar_t room[kFormatRoom];
+    const int n = FormatIntoRoom(room, format, args);
+    const std::wstring longer = n >= 0 ? std::wstring() : Wstring_FormatV(format, args);
+    va_end(args);
+    return n >= 0 ? ToUtf8(room, static_cast<size_t>(n)) : ToUtf8(longer.data(), longer.size());
+}
+
+// ..\..\util\Sample becomes Sample; a lone leading backslash stays.
+std::wstring ShortSourceName(std::wstring file)
+{
+    const size_t slash = file.rfind(L'\\');
+    if (slash != std::wstring::npos && slash != 0) file.erase(0, slash + 1);
     return file;
+}
+
+bool SizeOf(HANDLE file, unsigned long long& size)
+{
+    LARGE_INTEGER got;
+    if (!GetFileSizeEx(file, &got)) return false;
+    size = static_cast<unsigned long long>(got.QuadPart);
+    return true;
+}
+
+bool Full(unsigned long long size, const LogSettings& s)
+{
+    return size > 0 && size / 1048576 >= s.maxFileSizeMb;
+}
+
+// The whole line in one write, while no other writer holds the file.
+void WriteWhole(HANDLE file, const std::string& bytes)
+{
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// The line as it goes to disk: UTF-8, ending in CR LF.
+std::string LineBytes(const wchar_t* text, const char* file, const char* function, int line)
+{
+    const LogSettings& s = Log_Settings();
+    SYSTEMTIME now = {};
+    Log_Hooks().localTime(&now);
+    const unsigned long long tick = Log_Hooks().tickCount();
+    const int pid = static_cast<int>(GetCurrentProcessId());
+    const int tid = static_cast<int>(GetCurrentThreadId());
+    if (!text) text = L"";
+    if (line > 0) {
+        const std::wstring source = ShortSourceName(FromAnsi(file));
+        const std::wstring where = FromAnsi(function);
+        return FormatUtf8(L"%04d-%02d-%02d %02d:%02d:%02d,%s(%04d-%04d)<%I64d>[%04d %s %s],%s\r\n", now.wYear,
+                          now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, s.moduleName.c_str(), pid,
+                          tid, tick, line, source.c_str(), where.c_str(), text);
+    }
+    return FormatUtf8(L"%04d-%02d-%02d %02d:%02d:%02d,%s(%04d-%04d)<%I64d>,%s\r\n", now.wYear, now.wMonth,
+                      now.wDay, now.wHour, now.wMinute, now.wSecond, s.moduleName.c_str(), pid, tid, tick, text);
 }
 
 void WriteUnlocated(const std::wstring& text, int errorFile)
@@ -89,7 +157,7 @@ void Log_Message(int level, const char* file, const char* function, int line, co
     try {
         va_list args;
         va_start(args, format);
-        const std::wstring text = Wstring_FormatV(format, args);
+        const std::wstring text = FormatV(format, args);
         va_end(args);
         Log_WriteEntry(level, file, function, line, text.c_str(), 0);
     } catch (...) {
@@ -146,14 +214,26 @@ void Log_WriteEntry(int level, const char* file, const char* function, int line,
         if (!errorFile && !s.filePresent && !s.createFile) return;
         wchar_t path[kFileNameRoom] = {};
         Log_GetFileName(path, static_cast<int>(kFileNameRoom), errorFile);
-        FilePtr stream = OpenForLine(path, s);
-        if (!stream) {
-            s.filePresent = 0;
+        // Formatted first: the file is held by one writer at a time, as briefly as can be.
+        const std::string bytes = LineBytes(text, file, function, line);
+        FileHandle stream(Log_OpenForAppend(path, s.createFile != 0));
+        if (!stream.Open() && !s.createFile && GetLastError() == ERROR_FILE_NOT_FOUND)
+            stream.Reset(Log_OpenAfterRotation(path));
+        if (!stream.Open()) {
+            // Only the log's own file says whether the log is present; one
+            // busy with other writers is present all the same.
+            if (!errorFile && GetLastError() != ERROR_SHARING_VIOLATION) s.filePresent = 0;
             return;
         }
-        if (!SeekToEnd(stream.get())) return;
-        Log_FormatLine(stream.get(), text, file, function, line);
-        fflush(stream.get());
+        unsigned long long size = 0;
+        if (!SizeOf(stream.handle, size)) return;
+        if (Full(size, s)) {
+            stream.Reset(INVALID_HANDLE_VALUE);
+            stream.Reset(Log_RotateFile(path));
+            if (!stream.Open() || !SizeOf(stream.handle, size)) return;
+        }
+        // Held alone, an empty file gets its byte-order mark exactly once.
+        WriteWhole(stream.handle, size == 0 ? kByteOrderMark + bytes : bytes);
     } catch (...) {
         // The line is lost; the guard releases the lock.
     }
@@ -172,29 +252,24 @@ void Log_FormatLine(FILE* stream, const wchar_t* text, const char* file, const c
 {
     if (!stream) return;
     LogLockGuard guard;
-    const LogSettings& s = Log_Settings();
-    SYSTEMTIME now = {};
-    Log_Hooks().localTime(&now);
-    const unsigned long long tick = Log_Hooks().tickCount();
-    const int pid = static_cast<int>(GetCurrentProcessId());
-    const int tid = static_cast<int>(GetCurrentThreadId());
-    if (!text) text = L"";
-    std::wstring formatted;
-    if (line > 0) {
-        const std::wstring source = ShortSourceName(FromAnsi(file));
-        const std::wstring where = FromAnsi(function);
-        formatted = Wstring_Format(L"%04d-%02d-%02d %02d:%02d:%02d,%s(%04d-%04d)<%I64d>[%04d %s %s],%s\r\n",
-                                   now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                                   s.moduleName.c_str(), pid, tid, tick, line, source.c_str(), where.c_str(),
-                                   text);
-    } else {
-        formatted = Wstring_Format(L"%04d-%02d-%02d %02d:%02d:%02d,%s(%04d-%04d)<%I64d>,%s\r\n", now.wYear,
-                                   now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                                   s.moduleName.c_str(), pid, tid, tick, text);
-    }
-    if (_ftelli64(stream) == 0) fwrite("\xEF\xBB\xBF", 1, 3, stream);
-    const std::string bytes = ToUtf8(formatted);
+    const std::string bytes = LineBytes(text, file, function, line);
+    if (_ftelli64(stream) == 0) fwrite(kByteOrderMark, 1, 3, stream);
     fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+HANDLE Log_OpenForAppend(const wchar_t* path, bool create)
+{
+    // Without writing shared the open is each writer's turn, in every process:
+    // the size it reads and the line it appends meet no one else's line.
+    // Readers, moves and deletions stay free.
+    const DWORD start = GetTickCount();
+    for (unsigned tries = 0;; ++tries) {
+        HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) return file;
+        if (GetTickCount() - start > kTurnWaitMs) return file;
+        Sleep(tries < 4 ? 0 : 1);
+    }
 }
 
 void Log_HexDump(const unsigned char* bytes, unsigned length, int errorFile)

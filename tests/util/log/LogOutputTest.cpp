@@ -6,6 +6,8 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 namespace logtest {
 namespace {
 
@@ -196,6 +198,48 @@ TEST_F(LogOutput, ErrorFileIsWrittenWhileLogIsMissingAndCutAt2046)
     EXPECT_EQ("\xEF\xBB\xBF" + LinePrefix("LOGDEFAULT", 123456789) + "," + std::string(2045, 'a') + "b\r\n",
               ReadBytes(errorFile));
     EXPECT_FALSE(Exists(m_logPath));
+}
+
+TEST_F(LogOutput, MissingErrorFileLeavesTheLogWriting)
+{
+    const std::wstring path = UseLogFile(L"beside_error");
+    WriteBytes(path, "");
+    FindLog();
+    ASSERT_FALSE(Exists(L"C:\\TalError.txt")) << "a stray error file would take the line";
+    Log_ErrorMessage(L"%s", L"nowhere to go");
+    EXPECT_EQ(1, Log_Settings().filePresent);
+    // The clock stands still: a cleared flag would silence the log until a re-search.
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"still written");
+    const std::vector<std::string> lines = SplitLines(ReadBytes(path));
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find(",still written"));
+}
+
+TEST_F(LogOutput, LogHeldByAnotherWriterWaitsForItsTurn)
+{
+    const std::wstring path = UseLogFile(L"held");
+    WriteBytes(path, "");
+    FindLog();
+    HANDLE other = Log_OpenForAppend(path.c_str(), false);
+    ASSERT_NE(INVALID_HANDLE_VALUE, other);
+    std::thread release([other] {
+        Sleep(200);
+        CloseHandle(other);
+    });
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"after the turn");
+    release.join();
+    EXPECT_EQ(1u, LineCount(path));
+
+    // Held past the wait: the line is dropped, the log stays on.
+    other = Log_OpenForAppend(path.c_str(), false);
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"dropped");
+    EXPECT_EQ(1, Log_Settings().filePresent);
+    CloseHandle(other);
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"next");
+    const std::vector<std::string> lines = SplitLines(ReadBytes(path));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find(",after the turn"));
+    EXPECT_NE(std::string::npos, lines[1].find(",next"));
 }
 
 TEST_F(LogOutput, CreateDirectoryReportsSuccessOnly)

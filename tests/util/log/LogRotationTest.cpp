@@ -350,6 +350,33 @@ TEST_F(LogRotation, RotationOfAnotherProcessIsMeasuredAgain)
     EXPECT_FALSE(Exists(m_record));
 }
 
+TEST_F(LogRotation, LineOfAWriterStillHoldingTheMovedFileReachesTheArchive)
+{
+    const std::string old = OldText(kMb, 'h');
+    PrepareLog(old);
+    // Another process's writer opened the log just before the move and writes after it.
+    HANDLE late = Log_OpenForAppend(m_logPath.c_str(), false);
+    ASSERT_NE(INVALID_HANDLE_VALUE, late);
+    HANDLE fresh = INVALID_HANDLE_VALUE;
+    {
+        LogLockGuard guard;
+        fresh = Log_RotateFile(m_logPath.c_str());
+    }
+    ASSERT_NE(INVALID_HANDLE_VALUE, fresh) << "the new log opens beside the moved one";
+    CloseHandle(fresh);
+    Sleep(500);
+    EXPECT_FALSE(Exists(m_record)) << "the archiver waits for the last writer";
+    const std::string lateLine = "late line\r\n";
+    DWORD written = 0;
+    WriteFile(late, lateLine.data(), static_cast<DWORD>(lateLine.size()), &written, nullptr);
+    CloseHandle(late);
+    ASSERT_TRUE(WaitForArchivers());
+    const std::string archived = ReadBytes(m_temp + Backup(0) + L".rar");
+    // Compared whole, but not printed whole: a megabyte each.
+    EXPECT_TRUE(archived == Archived(old + lateLine))
+        << archived.size() << " bytes, ending " << archived.substr(archived.size() - std::min<size_t>(archived.size(), 20));
+}
+
 TEST_F(LogRotation, EightWritersAcrossRotationsLoseNoLine)
 {
     const int kThreads = 8;
