@@ -76,6 +76,9 @@ enum : int {
     XML_MAX_DEPTH = 0xFFFF,               // 16 bits
 };
 
+// A report longer than this takes no more events.
+enum : int { XML_REPORT_CAP = 999 };
+
 // UTF-32 in the machine's byte order: no Windows code page, only the
 // conversion code's own name for it.
 enum : int { XML_CODEPAGE_UTF32 = 65005 };

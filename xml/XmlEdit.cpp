@@ -78,8 +78,7 @@ int XmlFindOpenConstructAtEnd(XmlTokenCursor& cursor) {
         const int kind = cursor.ScanNode(span);
         if (kind == XML_TYPE_END)
             return -1;
-        if (kind == XML_TYPE_ERROR && cursor.text[cursor.nextIndex] == 0 &&
-            span.eventText.find(L"unterminated_tag_syntax") != std::wstring::npos)
+        if (kind == XML_TYPE_ERROR && (span.nodeFlags & XML_SPAN_UNTERMINATED))
             return span.start;
     }
 }

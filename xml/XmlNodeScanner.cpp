@@ -89,7 +89,8 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     span.nodeFlags = 0;
 
     auto syntaxError = [&](const wchar_t* event) {
-        AddReportEvent(span.eventText, event, XmlTextArg(), 0, span.start, -1);
+        if (formatEvents)
+            AddReportEvent(span.eventText, event, XmlTextArg(), 0, span.start, -1);
         delim = L">";
         delimLength = 1;
         type = XML_TYPE_ERROR;
@@ -145,8 +146,10 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
             }
             if (type == XML_TYPE_TEXT || type == XML_TYPE_WHITESPACE)
                 break;
-            AddReportEvent(span.eventText, L"unterminated_tag_syntax",
-                           TypeName(type, (state & kDoctype) != 0), XML_EVENT_TYPE, span.start, -1);
+            if (formatEvents)
+                AddReportEvent(span.eventText, L"unterminated_tag_syntax",
+                               TypeName(type, (state & kDoctype) != 0), XML_EVENT_TYPE, span.start, -1);
+            span.nodeFlags |= XML_SPAN_UNTERMINATED;
             span.length = nextIndex - span.start;
             span.kind = XML_TYPE_ERROR;
             return XML_TYPE_ERROR;
@@ -291,8 +294,9 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     // A start tag longer than its record field can hold cannot be indexed:
     // treat it as a syntax fault rather than let the length spill over.
     if (type == XML_TYPE_ELEMENT && span.length > XML_MAX_START_TAG_LENGTH) {
-        AddReportEvent(span.eventText, L"unterminated_tag_syntax", L"start_tag", XML_EVENT_TYPE,
-                       span.start, -1);
+        if (formatEvents)
+            AddReportEvent(span.eventText, L"unterminated_tag_syntax", L"start_tag", XML_EVENT_TYPE,
+                           span.start, -1);
         type = XML_TYPE_ERROR;
         span.nodeFlags = 0;
     }

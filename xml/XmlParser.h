@@ -6,6 +6,7 @@
 enum : int {
     XML_TOKEN_QUOTED = 0x8000,     // in XmlTokenCursor::docFlags: the token was a quoted value
     XML_SPAN_EMPTY_TAG = 0x10000,  // in XmlNodeSpan::nodeFlags: a start tag ended by "/>"
+    XML_SPAN_UNTERMINATED = 0x20000,  // in XmlNodeSpan::nodeFlags: a construct the text ended inside
 };
 
 // One node as the scanner found it, or a node to insert.
@@ -30,6 +31,9 @@ struct XmlTokenCursor {
     int32_t attrGapLength = 0;
     int32_t attrScanEnd = INT32_MAX;  // FindAttribute reads no unit at or after this
     XmlFileStream* fileStream = nullptr;
+    // Syntax errors get their event text only when asked: the tree builder
+    // asks while the report has room, nobody else reads it.
+    bool formatEvents = false;
 
     XmlTokenCursor(XmlTextArg t, uint32_t flags, XmlFileStream* stream)
         : text(t.text), docFlags(flags), fileStream(stream) {}
