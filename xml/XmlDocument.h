@@ -312,6 +312,20 @@ public:
     // The holder's faults as a parse of the whole text would mark them.
     void CarryFaultsUp(int holder, int receiver);
     bool BuildNodeText(int kind, XmlTextArg text, std::wstring& markup) const;
+    // Where InsertNode puts markup for these arguments.
+    int InsertPosition(int parent, int element, const XmlNodeSpan& span) const;
+    // What an edit may write (XmlEditGuard.cpp). A name of an element, or of
+    // an attribute, with no markup in it.
+    static bool IsUsableName(XmlTextArg name, bool elementName);
+    // The node's markup scans, on its own, as exactly one node of that kind.
+    static bool NodeReadsAsKind(int kind, const std::wstring& markup, uint32_t docFlags);
+    // An end tag at position in parent's content would close a tag open there.
+    bool ClosesAnOpenTag(int parent, int position, const wchar_t* token, int length) const;
+    // Markup put at position leaves every tag of the text paired as before:
+    // its lone end tags close nothing open there, and no later end tag closes
+    // a start tag it leaves open. replacesContent: the parent's content after
+    // position goes.
+    bool PairingKept(int parent, int position, const wchar_t* markup, bool replacesContent) const;
     static std::wstring WrapCData(XmlTextArg text);
 
     // Character sets and conversions.

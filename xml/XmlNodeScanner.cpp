@@ -19,10 +19,6 @@ enum : unsigned {
 
 inline bool IsSpace(wchar_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
-inline bool IsNameStart(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' || c > 0x60;
-}
-
 // The first unit at or after i inside a construct (its end delimiter known)
 // that can change the scan state; units passed over change nothing but the
 // last two units seen in a start tag, which this updates.
@@ -102,7 +98,7 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     const wchar_t first = text[i];
     if (first == L'<') {
         const wchar_t next = text[i + 1];
-        if (IsNameStart(next)) {
+        if (XmlStartsTagName(next)) {
             delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i + 1;
             i += 2;
         } else if (next == L'/') {
@@ -226,7 +222,7 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
             }
         } else if (state & kLessThan) {
             state &= ~unsigned(kLessThan);
-            if (IsNameStart(c)) {
+            if (XmlStartsTagName(c)) {
                 delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i;
             } else if (c == L'/') {
                 delim = L">"; delimLength = 1; type = XML_TYPE_END_TAG; pendingName = i + 1;

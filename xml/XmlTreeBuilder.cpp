@@ -14,27 +14,9 @@ struct OpenLevel {
     int nameLength;
 };
 
-// Whether the cursor's token names this open tag as the token comparison
-// does for a copy of the name: the whole name, or a prefix of it that ends
-// before "=", "[" or "]" (names never hold space or "/").
 inline bool TokenMatchesName(const XmlTokenCursor& cursor, const OpenLevel& level) {
-    const int length = cursor.TokenLength();
-    const wchar_t* name = cursor.text + level.nameOffset;
-    if (length > level.nameLength)
-        return false;
-    if (cursor.docFlags & XML_DOC_IGNORE_CASE) {
-        if (XmlCompareNames(cursor.TokenPointer(), name, length, true) != 0)
-            return false;
-    } else {
-        // Exact names: equal unit for unit (neither holds a null).
-        const wchar_t* token = cursor.TokenPointer();
-        for (int i = 0; i < length; ++i)
-            if (token[i] != name[i]) return false;
-    }
-    if (length == level.nameLength)
-        return true;
-    const wchar_t after = name[length];
-    return after == L'=' || after == L'[' || after == L']';
+    return XmlEndTagCloses(cursor.TokenPointer(), cursor.TokenLength(), cursor.text + level.nameOffset,
+                           level.nameLength, (cursor.docFlags & XML_DOC_IGNORE_CASE) != 0);
 }
 
 // Finds the innermost open tag an end tag matches without walking every open
