@@ -152,6 +152,8 @@ struct XmlElementStore {
     void Grow(int newCapacity);
     void CopyFrom(const XmlElementStore& other, int count);
     void Release();
+    // Frees the full segments kept for reuse (the module's unload does too).
+    static void ReleasePool();
 };
 
 // Named saved positions: a null-terminated array of maps, each with its own
@@ -214,6 +216,9 @@ public:
 
     // Document core.
     bool SetDocumentText(XmlTextArg text);
+    // A string is copied whole, its length known: no scan for its end.
+    bool SetDocumentText(const std::wstring& text);
+    bool SetDocumentText(const wchar_t* text) { return SetDocumentText(XmlTextArg(text)); }
     const std::wstring& GetDocumentText() const { return m_docText; }
     bool CheckWellFormed() const;
     void InitMembers();
