@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -265,6 +266,59 @@ void BenchBuild(int n, int runs) {
     std::printf("build  ratio        %9.2f (%d / %d; 2.00 is linear)\n", two / one, 2 * n, n);
 }
 
+// Damaged input beside an ordinary document of the same size: the parse of
+// each, and its time against the ordinary one's (within 10 is the aim).
+std::wstring Repeat(const wchar_t* unit, size_t units) {
+    std::wstring s;
+    s.reserve(units + 8);
+    while (s.size() < units) s += unit;
+    s.resize(units);
+    return s;
+}
+
+std::wstring RandomMarkup(size_t units) {
+    const wchar_t alphabet[] = L"<>/!?-[]=\"' a\r\n&;";
+    const size_t n = sizeof(alphabet) / sizeof(wchar_t) - 1;
+    std::wstring s(units, L' ');
+    uint32_t state = 20261227;
+    for (wchar_t& c : s) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = alphabet[state % n];
+    }
+    return s;
+}
+
+double ParseSeconds(const std::wstring& text, int runs) {
+    return BestSeconds(runs, [&] {
+        CXmlDocument doc;
+        double t0 = Now();
+        doc.SetDocumentText(text);
+        return Now() - t0;
+    });
+}
+
+void BenchDamaged(size_t units, int runs) {
+    const std::wstring ordinary = MakeDocument(units).substr(0, units);
+    const double base = ParseSeconds(ordinary, runs);
+    std::printf("damaged %.1f MB each; ordinary document %8.1f ms\n", MegaBytes(ordinary), base * 1e3);
+    struct Case {
+        const char* what;
+        std::wstring text;
+    } cases[] = {
+        {"runs of \"<\"", Repeat(L"<", units)},
+        {"runs of \"</x\"", Repeat(L"</x", units)},
+        {"runs of \"<!\"", Repeat(L"<!", units)},
+        {"random markup", RandomMarkup(units)},
+    };
+    for (const Case& c : cases) {
+        const double seconds = ParseSeconds(c.text, runs);
+        std::printf("damaged %-16s %8.1f ms  ratio %6.2f (to the ordinary document; 10 at most)\n", c.what,
+                    seconds * 1e3, seconds / base);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,5 +337,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     BenchBuild(small ? 10000 : 100000, small ? 1 : 5);
+    BenchDamaged(small ? 64 * 1024 : 5 * 1024 * 1024, small ? 1 : 3);  // 128 KB or 10 MB of UTF-16
     return 0;
 }

@@ -77,6 +77,14 @@ bool CXmlDocument::SetDocumentText(XmlTextArg text) {
     return ParseText();
 }
 
+bool CXmlDocument::SetDocumentText(const std::wstring& text) {
+    if (InFileMode())
+        return false;
+    m_docText = text;
+    m_reportText.clear();
+    return ParseText();
+}
+
 bool CXmlDocument::CheckWellFormed() const {
     if (m_docFlags & XML_DOC_WRITE_FILE)
         return true;

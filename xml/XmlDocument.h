@@ -76,6 +76,9 @@ enum : int {
     XML_MAX_DEPTH = 0xFFFF,               // 16 bits
 };
 
+// A report longer than this takes no more events.
+enum : int { XML_REPORT_CAP = 999 };
+
 // UTF-32 in the machine's byte order: no Windows code page, only the
 // conversion code's own name for it.
 enum : int { XML_CODEPAGE_UTF32 = 65005 };
@@ -149,6 +152,8 @@ struct XmlElementStore {
     void Grow(int newCapacity);
     void CopyFrom(const XmlElementStore& other, int count);
     void Release();
+    // Frees the full segments kept for reuse (the module's unload does too).
+    static void ReleasePool();
 };
 
 // Named saved positions: a null-terminated array of maps, each with its own
@@ -211,6 +216,9 @@ public:
 
     // Document core.
     bool SetDocumentText(XmlTextArg text);
+    // A string is copied whole, its length known: no scan for its end.
+    bool SetDocumentText(const std::wstring& text);
+    bool SetDocumentText(const wchar_t* text) { return SetDocumentText(XmlTextArg(text)); }
     const std::wstring& GetDocumentText() const { return m_docText; }
     bool CheckWellFormed() const;
     void InitMembers();
@@ -309,6 +317,20 @@ public:
     // The holder's faults as a parse of the whole text would mark them.
     void CarryFaultsUp(int holder, int receiver);
     bool BuildNodeText(int kind, XmlTextArg text, std::wstring& markup) const;
+    // Where InsertNode puts markup for these arguments.
+    int InsertPosition(int parent, int element, const XmlNodeSpan& span) const;
+    // What an edit may write (XmlEditGuard.cpp). A name of an element, or of
+    // an attribute, with no markup in it.
+    static bool IsUsableName(XmlTextArg name, bool elementName);
+    // The node's markup scans, on its own, as exactly one node of that kind.
+    static bool NodeReadsAsKind(int kind, const std::wstring& markup, uint32_t docFlags);
+    // An end tag at position in parent's content would close a tag open there.
+    bool ClosesAnOpenTag(int parent, int position, const wchar_t* token, int length) const;
+    // Markup put at position leaves every tag of the text paired as before:
+    // its lone end tags close nothing open there, and no later end tag closes
+    // a start tag it leaves open. replacesContent: the parent's content after
+    // position goes.
+    bool PairingKept(int parent, int position, const wchar_t* markup, bool replacesContent) const;
     static std::wstring WrapCData(XmlTextArg text);
 
     // Character sets and conversions.

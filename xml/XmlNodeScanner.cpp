@@ -19,10 +19,6 @@ enum : unsigned {
 
 inline bool IsSpace(wchar_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
-inline bool IsNameStart(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' || c > 0x60;
-}
-
 // The first unit at or after i inside a construct (its end delimiter known)
 // that can change the scan state; units passed over change nothing but the
 // last two units seen in a start tag, which this updates.
@@ -89,7 +85,8 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     span.nodeFlags = 0;
 
     auto syntaxError = [&](const wchar_t* event) {
-        AddReportEvent(span.eventText, event, XmlTextArg(), 0, span.start, -1);
+        if (formatEvents)
+            AddReportEvent(span.eventText, event, XmlTextArg(), 0, span.start, -1);
         delim = L">";
         delimLength = 1;
         type = XML_TYPE_ERROR;
@@ -101,7 +98,7 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     const wchar_t first = text[i];
     if (first == L'<') {
         const wchar_t next = text[i + 1];
-        if (IsNameStart(next)) {
+        if (XmlStartsTagName(next)) {
             delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i + 1;
             i += 2;
         } else if (next == L'/') {
@@ -145,8 +142,10 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
             }
             if (type == XML_TYPE_TEXT || type == XML_TYPE_WHITESPACE)
                 break;
-            AddReportEvent(span.eventText, L"unterminated_tag_syntax",
-                           TypeName(type, (state & kDoctype) != 0), XML_EVENT_TYPE, span.start, -1);
+            if (formatEvents)
+                AddReportEvent(span.eventText, L"unterminated_tag_syntax",
+                               TypeName(type, (state & kDoctype) != 0), XML_EVENT_TYPE, span.start, -1);
+            span.nodeFlags |= XML_SPAN_UNTERMINATED;
             span.length = nextIndex - span.start;
             span.kind = XML_TYPE_ERROR;
             return XML_TYPE_ERROR;
@@ -223,7 +222,7 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
             }
         } else if (state & kLessThan) {
             state &= ~unsigned(kLessThan);
-            if (IsNameStart(c)) {
+            if (XmlStartsTagName(c)) {
                 delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i;
             } else if (c == L'/') {
                 delim = L">"; delimLength = 1; type = XML_TYPE_END_TAG; pendingName = i + 1;
@@ -291,8 +290,9 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     // A start tag longer than its record field can hold cannot be indexed:
     // treat it as a syntax fault rather than let the length spill over.
     if (type == XML_TYPE_ELEMENT && span.length > XML_MAX_START_TAG_LENGTH) {
-        AddReportEvent(span.eventText, L"unterminated_tag_syntax", L"start_tag", XML_EVENT_TYPE,
-                       span.start, -1);
+        if (formatEvents)
+            AddReportEvent(span.eventText, L"unterminated_tag_syntax", L"start_tag", XML_EVENT_TYPE,
+                           span.start, -1);
         type = XML_TYPE_ERROR;
         span.nodeFlags = 0;
     }

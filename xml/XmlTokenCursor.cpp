@@ -7,17 +7,6 @@
 namespace {
 inline bool IsSpace(wchar_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
-inline bool EndsToken(wchar_t c) {
-    switch (c) {
-        case 9: case 10: case 13: case 32:
-        case L'!': case L'"': case L'\'': case L'/': case L';': case L'<':
-        case L'=': case L'>': case L'?': case L'\\':
-            return true;
-        default:
-            return false;
-    }
-}
-
 inline bool EndsAttributeName(wchar_t c) {
     return IsSpace(c) || c == L'/' || c == L'=' || c == L'>' || c == L'?';
 }
@@ -50,7 +39,7 @@ bool XmlTokenCursor::NextToken() {
     if (!SkipWhitespace())
         return false;
     int i = nextIndex;
-    while (text[i] && !EndsToken(text[i]))
+    while (text[i] && !XmlEndsToken(text[i]))
         ++i;
     if (i == nextIndex)
         ++i;  // the delimiter itself is the token
