@@ -1,6 +1,7 @@
 // Document core: construction, copying, setting the text, well-formedness
 // and record bookkeeping.
 #include "XmlDocument.h"
+#include "XmlFileStream.h"
 #include "XmlParser.h"
 
 CXmlDocument::CXmlDocument() {
@@ -27,9 +28,14 @@ CXmlDocument::CXmlDocument(const CXmlDocument& other) {
 }
 
 CXmlDocument::~CXmlDocument() {
-    // The document owns its stream: leaving the mode writes the window out.
-    if (m_fileStream != nullptr)
-        CloseFile();
+    // The document owns its stream. Only CloseFile commits: a document
+    // destroyed in a file mode (an exception unwinding, say) abandons it and
+    // leaves the target as it was.
+    if (m_fileStream != nullptr) {
+        m_fileStream->Abandon();
+        delete m_fileStream;
+        m_fileStream = nullptr;
+    }
 }
 
 void CXmlDocument::InitMembers() {

@@ -388,6 +388,19 @@ public:
     // Write-file mode: writes the text before editStart out when the edit
     // would outgrow the window; editStart and the offsets move back.
     bool FlushBeforeEdit(int& editStart, int lengthAfter);
+    // Read-file mode: reading on through the file (XmlReadFileMode.cpp).
+    void StartReadFileRecords();
+    int ReadFileNode(XmlNodeSpan& span, std::wstring& name, int& level);
+    void MarkReadFileFault();
+    void CloseReadLevels(int level, const XmlNodeSpan* endTag, int contentLength);
+    int TakeReadFileRecord(int level, const XmlNodeSpan& span, const std::wstring& name);
+    bool IsReadFileReferenced(int record) const;
+    void ReleaseFinishedReadRecords();
+    int ReadFileTagEntry(int record) const;
+    // The next element (elementsOnly, a name query) or node of the mask (0:
+    // any) at the current level; its type, 0 when none.
+    int ReadFileFindNext(XmlTextArg name, int typeMask, bool elementsOnly);
+    std::wstring ReadFileElementData(int index);
     void LinkStreamRecord(int newRecord);
     void RestartStreamRecords(int first, int nodeStart);
 

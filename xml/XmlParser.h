@@ -77,6 +77,14 @@ struct XmlTokenCursor {
 bool XmlRefillText(XmlFileStream* stream, const wchar_t*& text);
 int XmlDroppedUnits(const XmlFileStream* stream);
 
+// An element's data from its content [contentStart, contentEnd) of a text:
+// the content decoded whole when it holds no "<", else its text nodes decoded
+// and its CDATA contents, in order.
+std::wstring XmlContentData(const wchar_t* text, int contentStart, int contentEnd, uint32_t docFlags);
+struct XmlTagStack;
+// Counted push of a name on a tag stack (the file modes' element paths).
+void XmlPushTagName(XmlTagStack& stack, const std::wstring& name, uint32_t docFlags);
+
 // Scans on from the cursor to the end of the text; the start of a construct
 // (tag, comment, section) left open at the end, or -1 when none is.
 int XmlFindOpenConstructAtEnd(XmlTokenCursor& cursor);

@@ -145,18 +145,27 @@ std::wstring CXmlDocument::GetElementData(int index) {
             return m_docText.substr(s, n);
         }
     }
+    // Read-file mode reads a half-read element on from the file.
+    if (m_docFlags & XML_DOC_READ_FILE)
+        return m_fileStream ? ReadFileElementData(index) : std::wstring();
     if (!XmlIsLiveElement(*this, index))
         return std::wstring();
     const XmlElementRecord& e = Record(index);
     if (e.IsStartTagOnly() || e.firstChild != 0 || e.ContentLength() <= 0)
         return std::wstring();
-    const int contentStart = e.ContentStart(), contentEnd = contentStart + e.ContentLength();
-    const wchar_t* content = m_docText.c_str() + contentStart;
-    if (std::wstring::traits_type::find(content, e.ContentLength(), L'<') == nullptr)
-        return UnescapeText(content, e.ContentLength(), m_docFlags);
+    return XmlContentData(m_docText.c_str(), e.ContentStart(), e.ContentStart() + e.ContentLength(), m_docFlags);
+}
+
+std::wstring XmlContentData(const wchar_t* text, int contentStart, int contentEnd, uint32_t docFlags) {
+    const wchar_t* content = text + contentStart;
+    const int contentLength = contentEnd - contentStart;
+    if (contentLength <= 0)
+        return std::wstring();
+    if (std::wstring::traits_type::find(content, size_t(contentLength), L'<') == nullptr)
+        return CXmlDocument::UnescapeText(content, contentLength, int(docFlags));
 
     std::wstring data;
-    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    XmlTokenCursor cursor(text, docFlags, nullptr);
     cursor.nextIndex = contentStart;
     XmlNodeSpan span;
     while (cursor.nextIndex < contentEnd) {
@@ -166,9 +175,9 @@ std::wstring CXmlDocument::GetElementData(int index) {
             break;
         const int length = std::min(span.length, contentEnd - span.start);
         if (type == XML_TYPE_TEXT)
-            data += UnescapeText(m_docText.c_str() + span.start, length, m_docFlags);
-        else if (type == XML_TYPE_CDATA)
-            data += Inside(m_docText, span.start, length, 9, 3);
+            data += CXmlDocument::UnescapeText(text + span.start, length, int(docFlags));
+        else if (type == XML_TYPE_CDATA && length >= 12)
+            data.append(text + span.start + 9, size_t(length - 12));
     }
     return data;
 }

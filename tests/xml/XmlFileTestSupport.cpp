@@ -61,3 +61,22 @@ std::wstring EventAttribute(const std::wstring& report, const wchar_t* event, co
     }
     return L"<none>";
 }
+
+std::wstring ReadInDocumentOrder(CXmlDocument& doc) {
+    std::wstring out;
+    for (int depth = 0;;) {
+        if (doc.FindNextElement(L"")) {
+            out += std::to_wstring(depth) + L" " + doc.GetNodeName();
+            std::wstring name, value;
+            for (int i = 0; doc.GetAttributeAt(i, &name, &value); ++i)
+                out += L" " + name + L"=" + value;
+            out += L" [" + doc.GetElementData(doc.m_elementIndex) + L"]\n";
+            if (doc.EnterElement())
+                ++depth;
+            continue;
+        }
+        if (depth == 0 || !doc.LeaveElement())
+            return out;
+        --depth;
+    }
+}
