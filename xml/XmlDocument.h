@@ -345,7 +345,7 @@ public:
     // Where InsertNode puts markup for these arguments.
     int InsertPosition(int parent, int element, const XmlNodeSpan& span) const;
     // What an edit may write (XmlEditGuard.cpp). A name of an element, or of
-    // an attribute, with no markup in it.
+    // an attribute, that the parser reads whole and as a name.
     static bool IsUsableName(XmlTextArg name, bool elementName);
     // The node's markup scans, on its own, as exactly one node of that kind.
     static bool NodeReadsAsKind(int kind, const std::wstring& markup, uint32_t docFlags);
