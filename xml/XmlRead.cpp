@@ -55,8 +55,14 @@ bool PlaceOnAttributes(const CXmlDocument& doc, int index, XmlTokenCursor& curso
     return XmlPlaceOnAttributes(doc, index, cursor, scope);
 }
 
-bool NameMatches(const wchar_t* text, const XmlPlainPair& pair, XmlTextArg name, int length) {
-    return pair.nameLength == length && wmemcmp(text + pair.name, name.text, size_t(length)) == 0;
+// Inline: names are short, a library call would cost more than the compare.
+inline bool NameMatches(const wchar_t* text, const XmlPlainPair& pair, XmlTextArg name, int length) {
+    if (pair.nameLength != length)
+        return false;
+    const wchar_t* a = text + pair.name;
+    for (int i = 0; i < length; ++i)
+        if (a[i] != name.text[i]) return false;
+    return true;
 }
 }  // namespace
 
