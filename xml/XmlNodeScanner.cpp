@@ -60,6 +60,39 @@ int SkipInertUnits(const wchar_t* text, int i, int type, unsigned state, wchar_t
     }
 }
 
+// After a tag's name, attributes written plainly as name="value" (or with
+// apostrophes) and separated by whitespace change the scan state only in
+// ways that end where they began: where the tag's ">" or "/>" begins, with
+// empty set for "/>", or -1 when the tag is written otherwise.
+int PlainAttributesEnd(const wchar_t* text, int i, bool& empty) {
+    for (;;) {
+        while (IsSpace(text[i])) ++i;
+        const wchar_t c = text[i];
+        if (c == L'>')
+            return i;
+        if (c == L'/' && text[i + 1] == L'>') {
+            empty = true;
+            return i;
+        }
+        const int name = i;
+        while (text[i] && text[i] != L'=' && text[i] != L'>' && text[i] != L'/' && text[i] != L'"' &&
+               text[i] != L'\'' && text[i] != L'<' && !IsSpace(text[i]))
+            ++i;
+        if (i == name || text[i] != L'=')
+            return -1;
+        const wchar_t quote = text[i + 1];
+        if (quote != L'"' && quote != L'\'')
+            return -1;
+        i += 2;
+        while (text[i] && text[i] != quote) ++i;
+        if (text[i] == 0)
+            return -1;
+        ++i;
+        if (!(IsSpace(text[i]) || text[i] == L'>' || (text[i] == L'/' && text[i + 1] == L'>')))
+            return -1;
+    }
+}
+
 const wchar_t* TypeName(int type, bool inDoctype) {
     if (inDoctype || type == XML_TYPE_DOCTYPE) return L"document_type";
     switch (type) {
@@ -99,18 +132,21 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     if (first == L'<') {
         const wchar_t next = text[i + 1];
         if (XmlStartsTagName(next) || next == L'/') {
-            // A tag of a name alone, «<name>», «<name/>» or «</name>», is
-            // whole once its name is: nothing in it can change the state.
+            // A tag of a name alone, «<name>», «<name/>» or «</name>», or
+            // of a name and plain attributes, is whole once they are read.
             const bool endTag = next == L'/';
             int end = i + 2;
             while (!XmlEndsTagName(text[end])) ++end;
-            const bool empty = !endTag && text[end] == L'/' && text[end + 1] == L'>';
-            if (text[end] == L'>' || empty) {
+            bool empty = !endTag && text[end] == L'/' && text[end + 1] == L'>';
+            int close = end;  // where the tag's ">" or "/>" begins
+            if (!endTag && IsSpace(text[end]))
+                close = PlainAttributesEnd(text, end, empty);
+            if (close >= 0 && (text[close] == L'>' || empty)) {
                 tokenStart = endTag ? i + 2 : i + 1;
                 tokenEnd = end - 1;
                 if (empty)
                     span.nodeFlags |= XML_SPAN_EMPTY_TAG;
-                nextIndex = end + (empty ? 2 : 1);
+                nextIndex = close + (empty ? 2 : 1);
                 type = endTag ? XML_TYPE_END_TAG : XML_TYPE_ELEMENT;
                 goto complete;
             }
