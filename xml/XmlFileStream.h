@@ -45,6 +45,7 @@ struct XmlFileStream {
     // A file mode's read or write failed: the parse ended early, or every
     // later edit is refused.
     bool failed = false;
+    bool failureReported = false;  // read-file mode: the failing refill's events went to the document
     // Write-file mode replaces this target when the mode is left whole
     // (empty when appending: the file is written in place).
     std::wstring replacedTarget;

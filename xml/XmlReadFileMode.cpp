@@ -48,6 +48,11 @@ int CXmlDocument::ReadFileNode(XmlNodeSpan& span, std::wstring& name, int& level
     span.eventText.clear();
     const int type = s.failed ? XML_TYPE_END : cursor.ScanNode(span);
     s.scanIndex = cursor.nextIndex;
+    if (s.failed && !s.failureReported) {
+        // A refill could not read on: its events say why.
+        m_reportText += s.reportText;
+        s.failureReported = true;
+    }
     level = 0;
     if (type == XML_TYPE_ELEMENT) {
         name = cursor.TokenText();

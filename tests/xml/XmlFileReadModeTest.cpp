@@ -208,3 +208,135 @@ TEST_F(XmlFileReadMode, SeededRandomFilesReadAlikeInBothModes) {
     EXPECT_GE(files, 1500);
 }
 }  // namespace
+
+namespace {
+// «<r><a>», bytes that are not UTF-8 (all held back by a UTF-8 cut until
+// markup follows), then «</a><e/></r>»: the block grows until it ends in a
+// character, and the reading goes on to <e>.
+TEST_F(XmlFileReadMode, BlocksOfHeldBackBytesReadOnToTheEnd) {
+    for (const char* junk : {"\xE4\xB8", "\xF0\x9F\x98", "\xC3"}) {
+        std::string bytes = "<r><a>";
+        while (bytes.size() < 40006) bytes += junk;
+        bytes += "</a><e/></r>";
+        WriteBytes(Path(L"held.xml"), bytes);
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.OpenReadFile(Path(L"held.xml"))) << doc.m_reportText;
+        ASSERT_TRUE(doc.FindNextElement(L"r") && doc.EnterElement());
+        ASSERT_TRUE(doc.FindNextElement(L"a"));
+        EXPECT_GT(doc.GetElementData(doc.m_elementIndex).size(), size_t(10000));
+        EXPECT_TRUE(doc.FindNextElement(L"e")) << doc.m_reportText;
+        EXPECT_FALSE(doc.FindNextElement(L""));
+        EXPECT_EQ(L"<none>", EventAttribute(doc.m_reportText, L"truncation_error", L"encoding"));
+        EXPECT_TRUE(doc.CheckWellFormed());
+        EXPECT_TRUE(doc.CloseFile()) << doc.m_reportText;
+    }
+}
+
+// A file whose last character is cut short has no safe cut at its end: the
+// reading reports it and fails, whether the cut falls in the first block or
+// in a later one.
+TEST_F(XmlFileReadMode, AFileCutInsideItsLastCharacterFails) {
+    std::string body = "<r>";
+    for (int i = 0; body.size() < 50000; ++i) body += "<e>" + std::to_string(i) + "</e>";
+    const struct { std::string bytes; const wchar_t* encoding; } cases[] = {
+        {"<r>ab\xE4\xB8", L"UTF-8"},
+        {body + "\xE4\xB8", L"UTF-8"},
+        {"<?xml version=\"1.0\" encoding=\"shift_jis\"?>" + body + "\x82", L"shift_jis"},
+        {std::string("\xFF\xFE<\0r\0>\0a", 7), L"UTF-16LE"},
+        {std::string("<\0\0\0r\0\0\0>\0\0\0a\0", 14), L"utf-32le"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(Path(L"cut.xml"), c.bytes);
+        CXmlDocument doc;
+        bool read = doc.OpenReadFile(Path(L"cut.xml"));
+        std::wstring report = doc.m_reportText;
+        if (read) {
+            ASSERT_TRUE(doc.FindNextElement(L"r") && doc.EnterElement());
+            while (doc.FindNextElement(L"")) {
+            }
+            report = doc.m_reportText;
+            read = doc.CloseFile();
+        }
+        EXPECT_FALSE(read) << c.bytes.size();
+        EXPECT_EQ(c.encoding, EventAttribute(report, L"truncation_error", L"encoding")) << report;
+        // A whole read converts the cut character as it can.
+        std::wstring whole;
+        EXPECT_TRUE(CXmlDocument::ReadTextFile(Path(L"cut.xml"), whole, nullptr, nullptr, nullptr));
+    }
+}
+
+// Element data that spans many refills comes whole, gathered raw across
+// them, while the window stays a few blocks; the text before the element
+// and its content are dropped as the reading passes.
+TEST_F(XmlFileReadMode, ElementDataSpansRefillsInASmallWindow) {
+    std::wstring content, expected;
+    for (int i = 0; content.size() < 300000; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        content += L"t" + n + L" &amp; \x4E2D<![CDATA[<" + n + L">]]><!-- c -->";
+        expected += L"t" + n + L" & \x4E2D<" + n + L">";
+    }
+    std::wstring before;
+    while (before.size() < 100000) before += L"<i>p</i>";
+    const std::wstring text = L"<r><pre>" + before + L"</pre><big k='v'>" + content +
+                              L"</big><plain>" + std::wstring(70000, L'x') + L"</plain><after/></r>";
+    std::string bytes;
+    for (wchar_t c : text) {
+        char utf8[4];
+        bytes.append(utf8, size_t(WideCharToMultiByte(CP_UTF8, 0, &c, 1, utf8, 4, nullptr, nullptr)));
+    }
+    WriteBytes(Path(L"big.xml"), bytes);
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.OpenReadFile(Path(L"big.xml")));
+    ASSERT_TRUE(doc.FindNextElement(L"r") && doc.EnterElement());
+    ASSERT_TRUE(doc.FindNextElement(L"big"));
+    EXPECT_LT(doc.GetDocumentText().size(), size_t(40000)) << "the first element was dropped as it passed";
+    const std::wstring data = doc.GetElementData(doc.m_elementIndex);
+    EXPECT_TRUE(data == expected) << data.size() << " " << expected.size();
+    EXPECT_LT(doc.GetDocumentText().size(), size_t(40000)) << "the content was gathered, not kept";
+    // The element is still current: its attributes and data read again.
+    EXPECT_EQ(L"v", doc.GetAttribute(L"k"));
+    EXPECT_TRUE(doc.GetElementData(doc.m_elementIndex) == expected);
+    EXPECT_EQ(L"/r/big", doc.BuildElementPath(doc.m_elementIndex));
+    // One text node larger than a block stays whole in the window.
+    ASSERT_TRUE(doc.FindNextElement(L"plain"));
+    EXPECT_TRUE(doc.GetElementData(doc.m_elementIndex) == std::wstring(70000, L'x'));
+    EXPECT_TRUE(doc.FindNextElement(L"after"));
+    EXPECT_TRUE(doc.CloseFile());
+}
+
+// The stream itself: a refill drops the consumed text, gathers from the
+// gather start, sizes the next block from what is left unconsumed, and
+// doubles the basis only when more than half of the text is unconsumed.
+TEST_F(XmlFileReadMode, RefillsGatherAcrossBlocks) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < 100000; ++i) bytes += "<e>" + std::to_string(i) + "</e>";
+    WriteBytes(Path(L"r.xml"), bytes);
+    XmlFileStream stream;
+    stream.streamFlags = XML_DOC_READ_FILE;
+    ASSERT_TRUE(stream.Open(Path(L"r.xml")));
+    std::wstring text;
+    stream.docText = &text;
+    stream.blockBytes = stream.blockBasis;
+    ASSERT_TRUE(stream.ReadText(text));
+    stream.SetGatherStart(100);
+    for (int refill = 0; refill < 3; ++refill) {
+        stream.consumed = int(text.size()) - 1000;
+        ASSERT_TRUE(stream.ReadNextBlock());
+        EXPECT_EQ(16384, stream.blockBasis);
+        EXPECT_EQ(0, stream.gatherStart);
+    }
+    std::wstring gathered;
+    const int from = stream.TakeGathered(gathered);
+    gathered += text.substr(size_t(from), 500);
+    EXPECT_TRUE(gathered == std::wstring(bytes.begin() + 100, bytes.begin() + long(100 + gathered.size())));
+    EXPECT_EQ(-1, stream.gatherStart);
+    // Nothing consumed: the basis doubles, but never past overflow.
+    stream.consumed = 0;
+    ASSERT_TRUE(stream.ReadNextBlock());
+    EXPECT_EQ(32768, stream.blockBasis);
+    stream.blockBasis = INT32_MAX / 4 + 1;
+    ASSERT_TRUE(stream.ReadNextBlock());
+    EXPECT_EQ(INT32_MAX / 4 + 1, stream.blockBasis);
+    EXPECT_FALSE(stream.ReadNextBlock());  // the end of the file
+}
+}  // namespace
