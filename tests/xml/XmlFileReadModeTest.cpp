@@ -340,3 +340,20 @@ TEST_F(XmlFileReadMode, RefillsGatherAcrossBlocks) {
     EXPECT_FALSE(stream.ReadNextBlock());  // the end of the file
 }
 }  // namespace
+
+namespace {
+// An unmarked, undeclared file that does not start with "<" is UTF-8 only
+// when all of it is, in both read modes: a byte that is no UTF-8 late in the
+// file makes the whole file ANSI, as a whole load reads it.
+TEST_F(XmlFileReadMode, OneRuleDecidesTheEncodingInBothModes) {
+    std::string valid = "caf\xC3\xA9 \xE5\xA4\x87\xE4\xBB\xBD <r>";
+    for (int i = 0; valid.size() < 40000; ++i) valid += "<e>\xC3\xA9" + std::to_string(i) + "</e>";
+    for (const std::string& bytes : {valid + "</r>", valid + "<late>\xE9</late></r>"}) {
+        WriteBytes(Path(L"u.xml"), bytes);
+        const BothReads r = ReadBoth(Path(L"u.xml"));
+        EXPECT_TRUE(r.opened && r.closed);
+        EXPECT_TRUE(r.loaded == r.streamed) << FirstDifference(r.loaded, r.streamed);
+        EXPECT_EQ(bytes == valid + "</r>", r.loaded.find(L"[\xE9" L"0]") != std::wstring::npos);
+    }
+}
+}  // namespace
