@@ -304,6 +304,7 @@ bool XmlFileStream::ReadText(std::wstring& out) {
         return true;
     }
     const bool streaming = docText != nullptr;
+    bool detect = unitSize == 1 && encoding.empty();
     std::vector<char> buffer;
     for (;;) {
         bool more = true;
@@ -318,7 +319,8 @@ bool XmlFileStream::ReadText(std::wstring& out) {
         buffer.assign(size_t(blockBytes) + 4, '\0');
         if (blockBytes != 0 && !ReadBlock(buffer.data()))
             return false;
-        if (unitSize == 1 && encoding.empty()) {
+        if (detect) {
+            detect = false;  // a larger block after held-back bytes decides no more
             // One rule for both read modes: the whole file decides.
             const bool utf8 = more ? RestIsUtf8(buffer.data(), blockUnits)
                                    : CXmlDocument::DetectUtf8(buffer.data(), blockUnits, nullptr, nullptr);

@@ -10,12 +10,14 @@
 
 // An element of read-file mode whose start tag was read and whose end was
 // not: its record (-1 for one only passed over), its name as the parser
-// reads it, and its tag-stack entry once its children are counted there.
+// reads it, its tag-stack entry, whether its children are counted there and
+// whether the finds read its content (its data can then not be read).
 struct XmlReadLevel {
     int32_t record;
     std::wstring name;
     int32_t tagEntry;
     bool counted;
+    bool contentRead;
 };
 
 // A record handed out in read-file mode, and its tag-stack entry.

@@ -35,7 +35,7 @@ void CXmlDocument::StartReadFileRecords() {
     m_releasedHead = 0;
     Record(0).Clear();
     XmlFileStream& s = *m_fileStream;
-    s.openLevels.assign(1, XmlReadLevel{0, std::wstring(), 0, true});
+    s.openLevels.assign(1, XmlReadLevel{0, std::wstring(), 0, true, true});
     s.scanIndex = 0;
 }
 
@@ -137,7 +137,7 @@ int CXmlDocument::TakeReadFileRecord(int level, const XmlNodeSpan& span, const s
         // Not yet read to its end: a one-unit end tag says so.
         rec.SetEndTagLength(1);
         rec.length = span.length + 1;
-        s.openLevels.push_back(XmlReadLevel{n, name, s.tagStack.current, false});
+        s.openLevels.push_back(XmlReadLevel{n, name, s.tagStack.current, false, false});
     }
     return n;
 }
@@ -209,9 +209,10 @@ int CXmlDocument::ReadFileFindNext(XmlTextArg name, int typeMask, bool elementsO
         }
         if (below) {
             if (type == XML_TYPE_ELEMENT && !(span.nodeFlags & XML_SPAN_EMPTY_TAG))
-                s.openLevels.push_back(XmlReadLevel{-1, tagName, 0, false});
+                s.openLevels.push_back(XmlReadLevel{-1, tagName, 0, false, false});
             continue;
         }
+        s.openLevels[size_t(d)].contentRead = true;
         if (type == XML_TYPE_ELEMENT) {
             const int n = TakeReadFileRecord(d, span, tagName);
             bool matches = typeMask == 0 || (typeMask & XML_TYPE_ELEMENT);
@@ -250,7 +251,8 @@ std::wstring CXmlDocument::ReadFileElementData(int index) {
         return s.dataText;
     const XmlElementRecord& e = Record(index);
     // An empty element, one read past, or one with child elements: no data.
-    if (e.IsStartTagOnly() || e.firstChild != 0 || s.openLevels.back().record != index)
+    if (e.IsStartTagOnly() || e.firstChild != 0 || s.openLevels.back().record != index ||
+        s.openLevels.back().contentRead)
         return std::wstring();
     const int level = int(s.openLevels.size()) - 1;
     s.SetGatherStart(s.scanIndex);
