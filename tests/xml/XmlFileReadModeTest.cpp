@@ -357,3 +357,36 @@ TEST_F(XmlFileReadMode, OneRuleDecidesTheEncodingInBothModes) {
     }
 }
 }  // namespace
+
+namespace {
+// Node iteration reads on through the file as the element finds do.
+TEST_F(XmlFileReadMode, NodeIterationMatchesTheWholeLoad) {
+    std::string bytes = "<?xml version=\"1.0\"?><!--c--><a k='1'>x &amp; y<b>skipped</b><![CDATA[z]]></x><?p q?>";
+    while (bytes.size() < 40000) bytes += "<e>t</e>\r\n";
+    bytes += "</a>";
+    WriteBytes(Path(L"nodes.xml"), bytes);
+    // Every node up to a, then inside it the texts, sections, instructions
+    // and lone end tags (its elements skipped whole).
+    auto iterate = [](CXmlDocument& doc) {
+        std::wstring out;
+        int type;
+        auto note = [&]() {
+            out += std::to_wstring(type) + L":" + doc.GetNodeName() + L"=" +
+                   doc.GetElementData(doc.m_elementIndex).substr(0, 20) + L"\n";
+        };
+        while ((type = doc.FindNextNode(0)) != 0 && type != XML_TYPE_ELEMENT) note();
+        if (type != XML_TYPE_ELEMENT || !doc.EnterElement())
+            return out + L"no element";
+        while ((type = doc.FindNextNode(XML_TYPE_TEXT | XML_TYPE_CDATA | XML_TYPE_PI | XML_TYPE_LONE_END_TAG)) != 0)
+            note();
+        return out;
+    };
+    CXmlDocument whole;
+    whole.LoadFile(Path(L"nodes.xml"));  // a lone end tag: not well formed, still read
+    CXmlDocument window;
+    ASSERT_TRUE(window.OpenReadFile(Path(L"nodes.xml")));
+    const std::wstring expected = iterate(whole), streamed = iterate(window);
+    EXPECT_EQ(expected, streamed);
+    EXPECT_NE(std::wstring::npos, streamed.find(L"128:x=x")) << "the lone end tag";
+}
+}  // namespace
