@@ -88,13 +88,14 @@ struct ReadTotals {
     bool operator==(const ReadTotals& o) const { return elements == o.elements && attributeUnits == o.attributeUnits; }
 };
 
-ReadTotals ReadOurs(CXmlDocument& doc) {
+ReadTotals ReadOurs(CXmlDocument& doc, bool attributes = true) {
     ReadTotals totals;
     doc.RewindPosition();
     for (;;) {
         if (doc.FindNextElement(XmlTextArg())) {
             ++totals.elements;
-            totals.attributeUnits += doc.GetAttribute(L"id").size() + doc.GetAttribute(L"name").size();
+            if (attributes)
+                totals.attributeUnits += doc.GetAttribute(L"id").size() + doc.GetAttribute(L"name").size();
             doc.EnterElement();
         } else if (!doc.LeaveElement()) {
             break;
@@ -156,6 +157,34 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
         return Now() - t0;
     });
     PrintPair("parse", mb / ours, mb / peer);
+    const double oursParse = ours;
+
+    // What the parse pays that the peer, parsing a buffer in place, does not:
+    // the copy of the text into the document, and the first touch of the
+    // record pages beyond the segments kept from the last document.
+    const double copy = BestSeconds(runs, [&] {
+        std::wstring owned;
+        double t0 = Now();
+        owned = text;
+        return Now() - t0;
+    });
+    size_t recordBytes = 0;
+    {
+        CXmlDocument doc(text);
+        recordBytes = size_t(doc.m_nextFreeIndex) * sizeof(XmlElementRecord);
+    }
+    const size_t kept = 2 * XmlElementStore::kSegmentRecords * sizeof(XmlElementRecord);
+    const size_t freshBytes = recordBytes > kept ? recordBytes - kept : 0;
+    const double touch = BestSeconds(runs, [&] {
+        double t0 = Now();
+        char* pages = static_cast<char*>(VirtualAlloc(nullptr, freshBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        for (size_t i = 0; pages && i < freshBytes; i += 4096) pages[i] = 1;
+        const double seconds = Now() - t0;
+        VirtualFree(pages, 0, MEM_RELEASE);
+        return seconds;
+    });
+    std::printf("parse  parts: copying the text %.1f ms, first touch of %.1f MB of fresh record pages %.1f ms\n",
+                copy * 1e3, double(freshBytes) / (1024.0 * 1024.0), touch * 1e3);
 
     // Read: parse, then visit every element and read "id" and "name" decoded.
     ReadTotals oursTotals, peerTotals;
@@ -175,7 +204,32 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
         return Now() - t0;
     });
     PrintPair("read", mb / ours, mb / peer);
+    const double peerRead = peer;
     std::printf("read   elements %ld, attribute units %lld\n", oursTotals.elements, oursTotals.attributeUnits);
+
+    // What the read is made of: the parse, the visit, the attribute reads.
+    CXmlDocument parsed(text);
+    const double visit = BestSeconds(runs, [&] {
+        double t0 = Now();
+        ReadOurs(parsed, false);
+        return Now() - t0;
+    });
+    const double visitAndRead = BestSeconds(runs, [&] {
+        double t0 = Now();
+        ReadOurs(parsed);
+        return Now() - t0;
+    });
+    const double peerParse = BestSeconds(runs, [&] {
+        fresh();
+        rapidxml::xml_document<wchar_t> doc;
+        double t0 = Now();
+        doc.parse<0>(buffer.data());
+        return Now() - t0;
+    });
+    std::printf("read   parts: parse %.1f ms, visit %.1f ms, attributes %.1f ms; RapidXml parse decoding %.1f ms, "
+                "visit and attributes %.1f ms\n",
+                oursParse * 1e3, visit * 1e3, (visitAndRead - visit) * 1e3, peerParse * 1e3,
+                (peerRead - peerParse) * 1e3);
     if (!(oursTotals == peerTotals))
         std::printf("read   MISMATCH: RapidXml saw elements %ld, attribute units %lld\n", peerTotals.elements,
                     peerTotals.attributeUnits);

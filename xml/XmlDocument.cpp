@@ -57,6 +57,7 @@ CXmlDocument& CXmlDocument::operator=(const CXmlDocument& other) {
     m_nodeStart = other.m_nodeStart;
     m_nodeLength = other.m_nodeLength;
     m_docText = other.m_docText;
+    ++m_textVersion;
     m_reportText = other.m_reportText;
     m_docFlags = other.m_docFlags;
     m_store->CopyFrom(*other.m_store, other.m_nextFreeIndex);
@@ -107,6 +108,7 @@ bool CXmlDocument::ReserveRecords(int count) {
 }
 
 bool CXmlDocument::ParseText() {
+    ++m_textVersion;
     RewindPosition();
     m_bookmarks->DeleteAll();
     const int length = int(m_docText.size());

@@ -192,6 +192,31 @@ struct XmlBookmarks {
 
 struct XmlTokenCursor;
 struct XmlNodeSpan;
+
+// One attribute written plainly as name="value" (or with apostrophes).
+struct XmlPlainPair {
+    int32_t name;
+    int32_t nameLength;
+    int32_t value;
+    int32_t valueLength;
+};
+
+// The plainly written attributes of the last tag read: each attribute read
+// of the same tag goes on from where the one before stopped instead of
+// scanning the tag again. Keyed by the tag's place and the text's version,
+// which every change of the text advances.
+struct XmlAttributeCache {
+    enum { kMaxPairs = 16 };
+    uint32_t version = 0;
+    int32_t tagStart = -1;
+    int32_t next = 0;   // where the scan goes on
+    int32_t state = 0;  // 1 more to read, 0 all read, -1 the rest is not plain
+    int32_t count = 0;
+    XmlPlainPair pairs[kMaxPairs];
+
+    // As XmlTokenCursor::FindPlainAttribute on the cursor placed on that tag.
+    int Find(uint32_t textVersion, int tag, XmlTokenCursor& cursor, XmlTextArg name);
+};
 struct XmlPathQuery;
 struct XmlFileStream;
 
@@ -320,7 +345,7 @@ public:
     // Where InsertNode puts markup for these arguments.
     int InsertPosition(int parent, int element, const XmlNodeSpan& span) const;
     // What an edit may write (XmlEditGuard.cpp). A name of an element, or of
-    // an attribute, with no markup in it.
+    // an attribute, that the parser reads whole and as a name.
     static bool IsUsableName(XmlTextArg name, bool elementName);
     // The node's markup scans, on its own, as exactly one node of that kind.
     static bool NodeReadsAsKind(int kind, const std::wstring& markup, uint32_t docFlags);
@@ -401,6 +426,9 @@ public:
     XmlFileStream* m_fileStream = nullptr;  // owned: the destructor abandons the mode
     std::unique_ptr<XmlBookmarks> m_bookmarks;
     std::unique_ptr<XmlElementStore> m_store;
+    // Advanced by every change of the text; read-side caches compare it.
+    uint32_t m_textVersion = 1;
+    mutable XmlAttributeCache m_attributeCache;
 
     bool InFileMode() const { return (m_docFlags & (XML_DOC_READ_FILE | XML_DOC_WRITE_FILE)) != 0; }
 };

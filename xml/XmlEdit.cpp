@@ -96,6 +96,7 @@ bool InsideOpenConstruct(const CXmlDocument& doc, int position) {
 }  // namespace
 
 void CXmlDocument::ReplaceText(int start, int count, XmlTextArg newText) {
+    ++m_textVersion;
     const size_t insertLength = newText.IsNull() ? 0 : wcslen(newText.text);
     const size_t newLength = m_docText.size() + insertLength - size_t(count);
     if (m_docText.capacity() < newLength)

@@ -53,11 +53,18 @@ bool CXmlDocument::IsUsableName(XmlTextArg name, bool elementName) {
     // The end tag written with it must fit its record field.
     if (length + 3 > size_t(XML_MAX_END_TAG_LENGTH))
         return false;
-    // "<" and a unit that is no name start make no start tag.
-    if (elementName && !XmlStartsTagName(name.text[0]))
-        return false;
-    // A unit that ends a token would end the name early for the readers or
-    // the parser; "[" and "]" end a name in a path step.
+    if (elementName) {
+        // A unit that is no name start makes no start tag; one that ends the
+        // parser's tag name, or a "<", would make other markup of the rest.
+        if (!XmlStartsTagName(name.text[0]))
+            return false;
+        for (size_t i = 0; i < length; ++i)
+            if (XmlEndsTagName(name.text[i]) || name.text[i] == L'<')
+                return false;
+        return true;
+    }
+    // An attribute name ends at any unit that ends a token, and "[" and "]"
+    // end a name in a path step.
     for (size_t i = 0; i < length; ++i)
         if (XmlEndsToken(name.text[i]) || name.text[i] == L'[' || name.text[i] == L']')
             return false;

@@ -53,6 +53,15 @@ struct XmlTokenCursor {
     // name="value" pairs and an exact name. 1 found (the token is the value),
     // 0 not there, -1 undecided (the cursor unchanged): ask FindAttribute.
     int FindPlainAttribute(XmlTextArg name);
+    // Its steps. A name the plain search can look for (exact, and matching
+    // no longer token), with its length.
+    bool IsPlainName(XmlTextArg name, int* length) const;
+    // After the tag name that follows nextIndex; -1 undecided.
+    int PlainPairsStart() const;
+    // The pair at i: 1 read (i moves after it), 0 the list ends, -1 undecided.
+    int NextPlainPair(int& i, XmlPlainPair& pair) const;
+    // The pair's value becomes the token, as FindAttribute leaves it.
+    void TakePlainValue(const XmlPlainPair& pair);
     bool TokenMatches(XmlTextArg name) const;
     int SkipWhitespaceBeforeTag(int offset) const;
 

@@ -191,6 +191,19 @@ TEST(XmlRobustness, PlainAttributeSearchAgreesWithTheGeneralScan) {
                     ASSERT_EQ(general.TokenText(), plain.TokenText()) << testing::PrintToString(text);
                 }
             }
+            // The document's own reads, which keep what they scanned of the
+            // tag, answer in any order as a scan from the start does.
+            doc.MoveTo(r.parent, e, 0);
+            for (int k = 0; k < 10; ++k) {
+                const wchar_t* name = names[(k * 7 + e) % 10];
+                XmlTokenCursor general(doc.GetDocumentText(), doc.m_docFlags, nullptr);
+                general.nextIndex = r.start + 1;
+                general.attrScanEnd = r.start + r.StartTagLength();
+                const std::wstring want = general.FindAttribute(name, 0, nullptr)
+                    ? CXmlDocument::UnescapeText(general.TokenPointer(), general.TokenLength(), doc.m_docFlags)
+                    : std::wstring();
+                ASSERT_EQ(doc.GetAttribute(name), want) << testing::PrintToString(text) << " record " << e;
+            }
         }
     }
     EXPECT_GT(decided, 10000);
