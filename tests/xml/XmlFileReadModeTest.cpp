@@ -210,11 +210,24 @@ TEST_F(XmlFileReadMode, SeededRandomFilesReadAlikeInBothModes) {
 }  // namespace
 
 namespace {
-// «<r><a>», bytes that are not UTF-8 (all held back by a UTF-8 cut until
-// markup follows), then «</a><e/></r>»: the block grows until it ends in a
-// character, and the reading goes on to <e>.
+// «<r><a>», 40,000 bytes that are not UTF-8, then «</a><e/></r>»: the
+// reading goes on to <e>; a block whose bytes are all held back grows until
+// it can be cut.
 TEST_F(XmlFileReadMode, BlocksOfHeldBackBytesReadOnToTheEnd) {
-    for (const char* junk : {"\xE4\xB8", "\xF0\x9F\x98", "\xC3"}) {
+    WriteBytes(Path(L"tiny.xml"), "\xE4\xB8\xAD\xF0\x9F\x98\x80<r/>");
+    XmlFileStream stream;
+    stream.streamFlags = XML_DOC_READ_FILE;
+    ASSERT_TRUE(stream.Open(Path(L"tiny.xml")));
+    std::wstring text;
+    stream.docText = &text;
+    for (const wchar_t* expected : {L"\x4E2D", L"\xD83D\xDE00", L"<r", L"/>"}) {
+        stream.blockBytes = 2;
+        ASSERT_TRUE(stream.ReadText(text));
+        EXPECT_EQ(expected, text);
+    }
+    EXPECT_FALSE(stream.failed);
+
+    for (const char* junk : {"\xFF", "\xE4\xB8", "\xF0\x9F\x98", "\xC3", "\x80"}) {
         std::string bytes = "<r><a>";
         while (bytes.size() < 40006) bytes += junk;
         bytes += "</a><e/></r>";

@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+#include "XmlFileStream.h"
 #include "XmlFileTestSupport.h"
 
 namespace {
@@ -94,6 +95,7 @@ TEST(XmlFileStreaming, SeveralHundredMegabytesInBoundedMemory) {
     EXPECT_TRUE(doc.CheckWellFormed());
     EXPECT_TRUE(doc.LeaveElement());
     EXPECT_FALSE(doc.FindNextElement(L""));
+    EXPECT_EQ(16384, doc.m_fileStream->blockBasis) << "every block was consumed: the basis never doubled";
     EXPECT_TRUE(doc.CloseFile()) << doc.m_reportText;
     EXPECT_EQ(count, seen);
     EXPECT_TRUE(DeleteFileW(path.c_str()));
