@@ -45,6 +45,7 @@ int CXmlDocument::ReadFileNode(XmlNodeSpan& span, std::wstring& name, int& level
     s.consumed = m_nodeLength != 0 ? std::min(s.scanIndex, m_nodeStart) : s.scanIndex;
     XmlTokenCursor cursor(m_docText, m_docFlags, &s);
     cursor.nextIndex = s.scanIndex;
+    cursor.formatEvents = m_reportText.size() <= 999;
     span.eventText.clear();
     const int type = s.failed ? XML_TYPE_END : cursor.ScanNode(span);
     s.scanIndex = cursor.nextIndex;
@@ -64,7 +65,7 @@ int CXmlDocument::ReadFileNode(XmlNodeSpan& span, std::wstring& name, int& level
         }
     } else if (type == XML_TYPE_ERROR) {
         MarkReadFileFault();
-        AddReportEvent(m_reportText, L"syntax_error", XmlTextArg(), 0, -1, -1);
+        m_reportText += span.eventText;  // formatted only while the report has room
     }
     return type;
 }

@@ -401,5 +401,8 @@ TEST_F(XmlFileReadMode, NodeIterationMatchesTheWholeLoad) {
     const std::wstring expected = iterate(whole), streamed = iterate(window);
     EXPECT_EQ(expected, streamed);
     EXPECT_NE(std::wstring::npos, streamed.find(L"128:x=x")) << "the lone end tag";
+    // Faults read on the way are marked and reported as a whole parse does.
+    EXPECT_FALSE(window.CheckWellFormed());
+    EXPECT_EQ(L"x", EventAttribute(window.m_reportText, L"lone_end_tag", L"tagname")) << window.m_reportText;
 }
 }  // namespace
