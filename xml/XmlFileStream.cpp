@@ -375,6 +375,13 @@ bool XmlFileStream::ReadText(std::wstring& out) {
         out.clear();
         return ReportFileError();
     }
+    // Some pages map bytes to a null character, which would end the text
+    // early for a whole read and not for a streamed one: drop it as a null byte.
+    const size_t nulls = size_t(std::count(out.begin(), out.end(), L'\0'));
+    if (nulls != 0) {
+        out.erase(std::remove(out.begin(), out.end(), L'\0'), out.end());
+        AddReportEvent(reportText, L"nulls_removed", XmlTextArg(), XML_EVENT_COUNT, int(nulls), -1);
+    }
     AddReportEvent(reportText, L"converted_to", L"UTF-16", XML_EVENT_ENCODING | XML_EVENT_LENGTH, d, -1);
     return true;
 }

@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <random>
+#include <set>
 
 #include "XmlFileStream.h"
 #include "XmlFileTestSupport.h"
+#include "XmlTextConverter.h"
 
 namespace {
 class XmlFileReadMode : public testing::Test {
@@ -67,36 +69,54 @@ std::string WideUnits(const std::wstring& text, int unitSize, bool bigEndian) {
 
 // One way a file can say (or not say) how it is encoded.
 struct Form {
-    const char* declared;  // null: no declaration
-    const char* mark;      // byte-order mark written first, or ""
-    int unitSize;          // 1 for byte files
+    std::wstring declared;  // empty: no declaration
+    const char* mark;       // byte-order mark written first, or ""
+    int unitSize;           // 1 for byte files
     bool bigEndian;
-    bool textFirst;        // no declaration and text before the first "<"
+    bool textFirst;         // no declaration and text before the first "<"
 };
-const Form kForms[] = {
-    {nullptr, "", 1, false, false},           {nullptr, "", 1, false, true},
-    {"UTF-8", "", 1, false, false},           {nullptr, "\xEF\xBB\xBF", 1, false, false},
-    {"ISO-8859-1", "", 1, false, false},      {"windows-1252", "", 1, false, false},
-    {"shift_jis", "", 1, false, false},       {"gb2312", "", 1, false, false},
-    {"big5", "", 1, false, false},            {"euc-kr", "", 1, false, false},
-    {"euc-jp", "", 1, false, false},          {"gb18030", "", 1, false, false},
-    {"koi8-r", "", 1, false, false},          {"utf-7", "", 1, false, false},
-    {nullptr, "\xFF\xFE", 2, false, false},   {nullptr, "\xFE\xFF", 2, true, false},
-    {"UTF-16", "", 2, false, false},          {"UTF-16", "", 2, true, false},
-    {"UTF-32", "", 4, false, false},          {"utf-32be", "", 4, true, false},
-};
+
+// Every mark and unit form, then a declaration of each byte code page of
+// the charset table that the system converts.
+std::vector<Form> AllForms() {
+    std::vector<Form> forms = {
+        {L"", "", 1, false, false},          {L"", "", 1, false, true},        {L"", "\xEF\xBB\xBF", 1, false, false},
+        {L"", "\xFF\xFE", 2, false, false},  {L"", "\xFE\xFF", 2, true, false},  {L"UTF-16", "", 2, false, false},
+        {L"UTF-16", "", 2, true, false},     {L"UTF-32", "", 4, false, false}, {L"utf-32be", "", 4, true, false},
+    };
+    std::set<int> pages;
+    int buckets = 0;
+    const wchar_t* const* table = XmlCharsetBuckets(&buckets);
+    for (int b = 0; b < buckets; ++b) {
+        for (const wchar_t* e = table[b]; *e;) {
+            const int length = (e[0] - L'0') * 10 + (e[1] - L'0');
+            const std::wstring name(e + 7, size_t(length));
+            e += 7 + length;
+            const int page = CXmlDocument::CharsetToCodePage(name);
+            if (XmlTextConverter::UnitBytes(name) == 1 && IsValidCodePage(UINT(page)) && pages.insert(page).second)
+                forms.push_back({name, "", 1, false, false});
+        }
+    }
+    return forms;
+}
 
 // A random document of random bytes between well-formed markup: byte files
 // get high bytes that may or may not spell characters (UTF-7 files base64
 // runs), wide files random units with lone surrogates.
 class RandomFile {
 public:
-    RandomFile(unsigned seed, const Form& form) : rng_(seed), form_(form) {}
+    RandomFile(unsigned seed, const Form& form) : rng_(seed), form_(form) {
+        // Seven-bit pages read a high byte as the ASCII character below it:
+        // such bytes are kept to letters.
+        wchar_t c = 0;
+        const int page = CXmlDocument::CharsetToCodePage(form.declared);
+        sevenBit_ = page > 0 && MultiByteToWideChar(UINT(page), 0, "\xBC", 1, &c, 1) == 1 && c == L'<';
+    }
 
     std::string Make() {
         std::wstring head;
-        if (form_.declared)
-            head = L"<?xml version=\"1.0\" encoding=\"" + Wide(form_.declared) + L"\"?>\r\n";
+        if (!form_.declared.empty())
+            head = L"<?xml version=\"1.0\" encoding=\"" + form_.declared + L"\"?>\r\n";
         out_.clear();
         if (form_.textFirst)
             Text(40);
@@ -109,7 +129,6 @@ public:
     }
 
 private:
-    static std::wstring Wide(const char* s) { return std::wstring(s, s + strlen(s)); }
     size_t Size() const { return out_.size() / size_t(form_.unitSize); }
     int Pick(int n) { return int(rng_() % unsigned(n)); }
 
@@ -139,7 +158,7 @@ private:
             Emit(units);
             return;
         }
-        if (strcmp(form_.declared ? form_.declared : "", "utf-7") == 0) {
+        if (CXmlDocument::CharsetToCodePage(form_.declared) == 65000) {
             // Base64 runs of characters that are no markup.
             std::wstring units;
             for (int i = Pick(30); i >= 0; --i) units += wchar_t(0x80 + Pick(0xD780));
@@ -149,7 +168,7 @@ private:
             out_.append(run, size_t(n));
             return;
         }
-        for (int i = Pick(7); i >= 0; --i) out_ += char(0x80 + Pick(0x80));
+        for (int i = Pick(7); i >= 0; --i) out_ += char(sevenBit_ ? 0xC1 + Pick(26) : 0x80 + Pick(0x80));
         // Two letters end any sequence the bytes began, so that the markup
         // after them stays markup in every page (both reads would otherwise
         // see ill-formed markup, which a streamed read nests differently).
@@ -181,31 +200,26 @@ private:
 
     std::mt19937 rng_;
     Form form_;
+    bool sevenBit_;
     std::string out_;
 };
 
 TEST_F(XmlFileReadMode, SeededRandomFilesReadAlikeInBothModes) {
     const std::wstring path = Path(L"random.xml");
-    int files = 0;
-    for (unsigned seed = 1; seed <= 100; ++seed) {
-        for (const Form& form : kForms) {
-            // Pages the system cannot convert fail to read in both modes.
-            if (form.declared && form.unitSize == 1) {
-                const std::wstring name(form.declared, form.declared + strlen(form.declared));
-                if (!IsValidCodePage(UINT(CXmlDocument::CharsetToCodePage(name)))) {
-                    if (seed == 1) printf("skipped: %s\n", form.declared);
-                    continue;
-                }
-            }
-            RandomFile file(seed * 977 + unsigned(&form - kForms), form);
-            WriteBytes(path, file.Make());
-            const BothReads r = ReadBoth(path);
-            ++files;
-            ASSERT_TRUE(r.opened && r.closed) << "seed " << seed << " form " << (&form - kForms) << r.report;
-            ASSERT_EQ(FirstDifference(r.loaded, r.streamed), L"") << "seed " << seed << " form " << (&form - kForms);
-        }
+    const std::vector<Form> forms = AllForms();
+    EXPECT_GT(forms.size(), size_t(60));
+    const unsigned files = 2400;
+    for (unsigned i = 0; i < files; ++i) {
+        const Form& form = forms[i % forms.size()];
+        RandomFile file(i * 977 + 1, form);
+        WriteBytes(path, file.Make());
+        const BothReads r = ReadBoth(path);
+        const std::string what = "file " + std::to_string(i) + " declaring " +
+                                 std::string(form.declared.begin(), form.declared.end());
+        ASSERT_TRUE(r.opened && r.closed) << what << " " << r.report;
+        ASSERT_EQ(FirstDifference(r.loaded, r.streamed), L"") << what;
     }
-    EXPECT_GE(files, 1500);
+    printf("%u files in %u forms read alike\n", files, unsigned(forms.size()));
 }
 }  // namespace
 
