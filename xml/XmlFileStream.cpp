@@ -305,6 +305,7 @@ bool XmlFileStream::ReadText(std::wstring& out) {
     }
     const bool streaming = docText != nullptr;
     bool detect = unitSize == 1 && encoding.empty();
+    bool detected = false;
     std::vector<char> buffer;
     for (;;) {
         bool more = true;
@@ -319,8 +320,12 @@ bool XmlFileStream::ReadText(std::wstring& out) {
         buffer.assign(size_t(blockBytes) + 4, '\0');
         if (blockBytes != 0 && !ReadBlock(buffer.data()))
             return false;
+        if (detected)
+            AddReportEvent(reportText, L"utf8_detection", XmlTextArg(), 0, -1, -1);
         if (detect) {
-            detect = false;  // a larger block after held-back bytes decides no more
+            // A larger block after held-back bytes decides no more.
+            detect = false;
+            detected = true;
             // One rule for both read modes: the whole file decides.
             const bool utf8 = more ? RestIsUtf8(buffer.data(), blockUnits)
                                    : CXmlDocument::DetectUtf8(buffer.data(), blockUnits, nullptr, nullptr);
