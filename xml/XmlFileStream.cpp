@@ -208,6 +208,8 @@ bool XmlFileStream::ReadBlock(void* buffer) {
 }
 
 bool XmlFileStream::TrimIncompleteTail(const void* block) {
+    if (blockUnits == 0)
+        return true;  // nothing but nulls: nothing to cut
     int carry = 0;
     if (unitSize == 2) {
         // A high surrogate waits for its partner.

@@ -107,11 +107,18 @@ TEST_F(XmlFile, RefusesFilesTooLargeForTheProcess) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     LARGE_INTEGER size;
     size.QuadPart = 0x120000000LL;  // 4.5 GB: beyond 32 bits, sparse on disk
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "<r>", 3, &written, nullptr));
     ASSERT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h));
     CloseHandle(h);
     std::wstring text, report;
     EXPECT_FALSE(CXmlDocument::ReadTextFile(path, text, &report, nullptr, nullptr));
     EXPECT_EQ(std::to_wstring(ERROR_FILE_TOO_LARGE), EventAttribute(report, L"file_error", L"n")) << report;
+    // Read-file mode holds a window, whatever the size.
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.OpenReadFile(path)) << doc.m_reportText;
+    EXPECT_TRUE(doc.FindNextElement(L"r"));
+    EXPECT_TRUE(doc.CloseFile());
     DeleteFileW(path.c_str());
 }
 
