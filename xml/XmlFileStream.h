@@ -61,7 +61,6 @@ struct XmlFileStream {
     std::vector<XmlLiveRecord> liveRecords;
     int32_t scanIndex = 0;
     int32_t droppedUnits = 0;  // by the last refill, from offsets after `consumed`
-    int32_t currentEntry = 0;  // tag-stack entry of the current element
     int32_t dataRecord = 0;    // the element whose data was read to its end
     std::wstring dataText;
 
@@ -104,8 +103,9 @@ private:
     bool EndsInsideCharacter(const void* block) const;
     // Whether the block and everything after it in the file is UTF-8.
     bool RestIsUtf8(const char* block, int length);
-    // Moves the start tags still read to the front of the text and drops the
-    // rest of the consumed text; returns the units kept at the front.
+    // Moves the start tags still held to the front of the text and drops the
+    // rest of the consumed text, gathering what a gather start asks for;
+    // returns the units kept at the front.
     int DropConsumedText();
     bool WriteBlock(void* buffer, const void* source);
     bool CheckAppendMark(XmlTextArg path);

@@ -238,8 +238,6 @@ int CXmlDocument::ReadFileFindNext(XmlTextArg name, int typeMask, bool elementsO
             found = kind;
         }
     }
-    if (found != 0)
-        s.currentEntry = ReadFileTagEntry(m_elementIndex);
     ReleaseFinishedReadRecords();
     return found;
 }
