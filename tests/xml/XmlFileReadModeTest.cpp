@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -418,5 +419,41 @@ TEST_F(XmlFileReadMode, NodeIterationMatchesTheWholeLoad) {
     // Faults read on the way are marked and reported as a whole parse does.
     EXPECT_FALSE(window.CheckWellFormed());
     EXPECT_EQ(L"x", EventAttribute(window.m_reportText, L"lone_end_tag", L"tagname")) << window.m_reportText;
+}
+}  // namespace
+
+namespace {
+// The walk without the depths: damaged markup nests differently when read
+// as a stream (an unended element keeps its children), but every element
+// comes in the same order with the same attributes and data.
+std::wstring WithoutDepths(const std::wstring& walk) {
+    std::wstring out;
+    for (size_t line = 0; line < walk.size();) {
+        const size_t space = walk.find(L' ', line), end = walk.find(L'\n', line);
+        out += walk.substr(space + 1, end - space);
+        line = end + 1;
+    }
+    return out;
+}
+
+TEST_F(XmlFileReadMode, DamagedMarkupReadsTheSameElementsInOrder) {
+    static const char* const pieces[] = {
+        "<a>", "</a>", "<b k='1'>", "</b>", "<c/>", "text ", "<!--", "-->", "<![CDATA[", "]]>", "<", ">",
+        "&amp;", "</", "<?p ", "?>", "'", "\"", "=", "<d x=\"y>\">", "\xC3\xA9", "\r\n", "</zz>", "<a", "/>",
+    };
+    std::mt19937 rng(7);
+    const std::wstring path = Path(L"damaged.xml");
+    size_t elements = 0;
+    for (int file = 0; file < 300; ++file) {
+        std::string bytes = "<r>";
+        const size_t size = 2000 + rng() % 40000;
+        while (bytes.size() < size) bytes += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        WriteBytes(path, bytes);
+        const BothReads r = ReadBoth(path);
+        ASSERT_TRUE(r.opened) << file;
+        ASSERT_EQ(FirstDifference(WithoutDepths(r.loaded), WithoutDepths(r.streamed)), L"") << "file " << file;
+        elements += size_t(std::count(r.loaded.begin(), r.loaded.end(), L'\n'));
+    }
+    EXPECT_GT(elements, size_t(50000));
 }
 }  // namespace
