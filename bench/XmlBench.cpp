@@ -82,6 +82,17 @@ double BestSeconds(int runs, Run run) {
     return best;
 }
 
+// Best of a few runs of each of two, taken in turns so that both see the
+// same machine (it is shared): a load spike then hits one turn of each.
+template <class Ours, class Peer>
+void BestInTurns(int runs, Ours ours, Peer peer, double& oursBest, double& peerBest) {
+    oursBest = peerBest = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        oursBest = std::min(oursBest, ours());
+        peerBest = std::min(peerBest, peer());
+    }
+}
+
 struct ReadTotals {
     long elements = 0;
     long long attributeUnits = 0;
@@ -143,19 +154,23 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
     auto fresh = [&] { std::copy(text.c_str(), text.c_str() + text.size() + 1, buffer.begin()); };
 
     // Parse: both only index the text; neither decodes references here.
-    double ours = BestSeconds(runs, [&] {
-        CXmlDocument doc;
-        double t0 = Now();
-        doc.SetDocumentText(text);
-        return Now() - t0;
-    });
-    double peer = BestSeconds(runs, [&] {
-        fresh();
-        rapidxml::xml_document<wchar_t> doc;
-        double t0 = Now();
-        doc.parse<rapidxml::parse_non_destructive>(buffer.data());
-        return Now() - t0;
-    });
+    double ours = 0, peer = 0;
+    BestInTurns(
+        runs,
+        [&] {
+            CXmlDocument doc;
+            double t0 = Now();
+            doc.SetDocumentText(text);
+            return Now() - t0;
+        },
+        [&] {
+            fresh();
+            rapidxml::xml_document<wchar_t> doc;
+            double t0 = Now();
+            doc.parse<rapidxml::parse_non_destructive>(buffer.data());
+            return Now() - t0;
+        },
+        ours, peer);
     PrintPair("parse", mb / ours, mb / peer);
     const double oursParse = ours;
 
@@ -188,21 +203,24 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
 
     // Read: parse, then visit every element and read "id" and "name" decoded.
     ReadTotals oursTotals, peerTotals;
-    ours = BestSeconds(runs, [&] {
-        CXmlDocument doc;
-        double t0 = Now();
-        doc.SetDocumentText(text);
-        oursTotals = ReadOurs(doc);
-        return Now() - t0;
-    });
-    peer = BestSeconds(runs, [&] {
-        fresh();
-        rapidxml::xml_document<wchar_t> doc;
-        double t0 = Now();
-        doc.parse<0>(buffer.data());  // decodes references while parsing
-        peerTotals = ReadPeer(doc);
-        return Now() - t0;
-    });
+    BestInTurns(
+        runs,
+        [&] {
+            CXmlDocument doc;
+            double t0 = Now();
+            doc.SetDocumentText(text);
+            oursTotals = ReadOurs(doc);
+            return Now() - t0;
+        },
+        [&] {
+            fresh();
+            rapidxml::xml_document<wchar_t> doc;
+            double t0 = Now();
+            doc.parse<0>(buffer.data());  // decodes references while parsing
+            peerTotals = ReadPeer(doc);
+            return Now() - t0;
+        },
+        ours, peer);
     PrintPair("read", mb / ours, mb / peer);
     const double peerRead = peer;
     std::printf("read   elements %ld, attribute units %lld\n", oursTotals.elements, oursTotals.attributeUnits);
@@ -264,26 +282,30 @@ void BenchLoad(const std::wstring& text, int runs) {
     CloseHandle(h);
     const double mb = double(bytes.size()) / (1024.0 * 1024.0);
     size_t oursUnits = 0, peerUnits = 0;
-    const double ours = BestSeconds(runs, [&] {
-        CXmlDocument doc;
-        double t0 = Now();
-        doc.LoadFile(path);
-        const double seconds = Now() - t0;
-        oursUnits = doc.GetDocumentText().size();
-        return seconds;
-    });
-    const double peer = BestSeconds(runs, [&] {
-        rapidxml::xml_document<wchar_t> doc;
-        double t0 = Now();
-        const std::string file = ReadWholeFile(path);
-        const int n = MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), nullptr, 0);
-        std::vector<wchar_t> wide(size_t(n) + 1);
-        MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), wide.data(), n);
-        doc.parse<rapidxml::parse_non_destructive>(wide.data());
-        const double seconds = Now() - t0;
-        peerUnits = size_t(n);
-        return seconds;
-    });
+    double ours = 0, peer = 0;
+    BestInTurns(
+        runs,
+        [&] {
+            CXmlDocument doc;
+            double t0 = Now();
+            doc.LoadFile(path);
+            const double seconds = Now() - t0;
+            oursUnits = doc.GetDocumentText().size();
+            return seconds;
+        },
+        [&] {
+            rapidxml::xml_document<wchar_t> doc;
+            double t0 = Now();
+            const std::string file = ReadWholeFile(path);
+            const int n = MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), nullptr, 0);
+            std::vector<wchar_t> wide(size_t(n) + 1);
+            MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), wide.data(), n);
+            doc.parse<rapidxml::parse_non_destructive>(wide.data());
+            const double seconds = Now() - t0;
+            peerUnits = size_t(n);
+            return seconds;
+        },
+        ours, peer);
     std::printf("load   %.1f MB of UTF-8 in a file\n", mb);
     PrintPair("load", mb / ours, mb / peer);
     if (oursUnits != peerUnits || oursUnits != text.size())

@@ -98,17 +98,34 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     const wchar_t first = text[i];
     if (first == L'<') {
         const wchar_t next = text[i + 1];
-        if (XmlStartsTagName(next)) {
-            delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i + 1;
-            i += 2;
-        } else if (next == L'/') {
-            delim = L">"; delimLength = 1; type = XML_TYPE_END_TAG; pendingName = i + 2;
-            i += 2;
+        if (XmlStartsTagName(next) || next == L'/') {
+            // A tag of a name alone, «<name>», «<name/>» or «</name>», is
+            // whole once its name is: nothing in it can change the state.
+            const bool endTag = next == L'/';
+            int end = i + 2;
+            while (!XmlEndsTagName(text[end])) ++end;
+            const bool empty = !endTag && text[end] == L'/' && text[end + 1] == L'>';
+            if (text[end] == L'>' || empty) {
+                tokenStart = endTag ? i + 2 : i + 1;
+                tokenEnd = end - 1;
+                if (empty)
+                    span.nodeFlags |= XML_SPAN_EMPTY_TAG;
+                nextIndex = end + (empty ? 2 : 1);
+                type = endTag ? XML_TYPE_END_TAG : XML_TYPE_ELEMENT;
+                goto complete;
+            }
+            delim = L">"; delimLength = 1; type = endTag ? XML_TYPE_END_TAG : XML_TYPE_ELEMENT;
+            pendingName = endTag ? i + 2 : i + 1;
+            i = end;
         }
     } else if (IsSpace(first)) {
         type = XML_TYPE_WHITESPACE;
         state = kLeadingSpace;
         do ++i; while (IsSpace(text[i]));
+        if (text[i] == L'<') {  // a line break between tags
+            nextIndex = i;
+            goto complete;
+        }
     } else if (first != 0) {
         delim = L"<"; delimLength = 1; type = XML_TYPE_TEXT;
         ++i;
@@ -286,6 +303,7 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
         }
     }
 
+complete:
     span.length = nextIndex - span.start;
     // A start tag longer than its record field can hold cannot be indexed:
     // treat it as a syntax fault rather than let the length spill over.
