@@ -423,7 +423,7 @@ public:
     int32_t m_nodeStart = 0;
     int32_t m_nodeLength = 0;
     uint32_t m_docFlags = 0;
-    XmlFileStream* m_fileStream = nullptr;  // owned: the destructor leaves the mode
+    XmlFileStream* m_fileStream = nullptr;  // owned: the destructor abandons the mode
     std::unique_ptr<XmlBookmarks> m_bookmarks;
     std::unique_ptr<XmlElementStore> m_store;
     // Advanced by every change of the text; read-side caches compare it.

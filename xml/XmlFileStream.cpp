@@ -208,6 +208,8 @@ bool XmlFileStream::ReadBlock(void* buffer) {
 }
 
 bool XmlFileStream::TrimIncompleteTail(const void* block) {
+    if (blockUnits == 0)
+        return true;  // nothing but nulls: nothing to cut
     int carry = 0;
     if (unitSize == 2) {
         // A high surrogate waits for its partner.
@@ -304,6 +306,8 @@ bool XmlFileStream::ReadText(std::wstring& out) {
         return true;
     }
     const bool streaming = docText != nullptr;
+    bool detect = unitSize == 1 && encoding.empty();
+    bool detected = false;
     std::vector<char> buffer;
     for (;;) {
         bool more = true;
@@ -318,7 +322,12 @@ bool XmlFileStream::ReadText(std::wstring& out) {
         buffer.assign(size_t(blockBytes) + 4, '\0');
         if (blockBytes != 0 && !ReadBlock(buffer.data()))
             return false;
-        if (unitSize == 1 && encoding.empty()) {
+        if (detected)
+            AddReportEvent(reportText, L"utf8_detection", XmlTextArg(), 0, -1, -1);
+        if (detect) {
+            // A larger block after held-back bytes decides no more.
+            detect = false;
+            detected = true;
             // One rule for both read modes: the whole file decides.
             const bool utf8 = more ? RestIsUtf8(buffer.data(), blockUnits)
                                    : CXmlDocument::DetectUtf8(buffer.data(), blockUnits, nullptr, nullptr);
@@ -372,6 +381,13 @@ bool XmlFileStream::ReadText(std::wstring& out) {
     if (d != 0 && converter.Convert(&out[0], L"UTF-16") != d) {
         out.clear();
         return ReportFileError();
+    }
+    // Some pages map bytes to a null character, which would end the text
+    // early for a whole read and not for a streamed one: drop it as a null byte.
+    const size_t nulls = size_t(std::count(out.begin(), out.end(), L'\0'));
+    if (nulls != 0) {
+        out.erase(std::remove(out.begin(), out.end(), L'\0'), out.end());
+        AddReportEvent(reportText, L"nulls_removed", XmlTextArg(), XML_EVENT_COUNT, int(nulls), -1);
     }
     AddReportEvent(reportText, L"converted_to", L"UTF-16", XML_EVENT_ENCODING | XML_EVENT_LENGTH, d, -1);
     return true;

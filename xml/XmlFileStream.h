@@ -10,12 +10,14 @@
 
 // An element of read-file mode whose start tag was read and whose end was
 // not: its record (-1 for one only passed over), its name as the parser
-// reads it, and its tag-stack entry once its children are counted there.
+// reads it, its tag-stack entry, whether its children are counted there and
+// whether the finds read its content (its data can then not be read).
 struct XmlReadLevel {
     int32_t record;
     std::wstring name;
     int32_t tagEntry;
     bool counted;
+    bool contentRead;
 };
 
 // A record handed out in read-file mode, and its tag-stack entry.
@@ -45,6 +47,7 @@ struct XmlFileStream {
     // A file mode's read or write failed: the parse ended early, or every
     // later edit is refused.
     bool failed = false;
+    bool failureReported = false;  // read-file mode: the failing refill's events went to the document
     // Write-file mode replaces this target when the mode is left whole
     // (empty when appending: the file is written in place).
     std::wstring replacedTarget;
@@ -58,7 +61,6 @@ struct XmlFileStream {
     std::vector<XmlLiveRecord> liveRecords;
     int32_t scanIndex = 0;
     int32_t droppedUnits = 0;  // by the last refill, from offsets after `consumed`
-    int32_t currentEntry = 0;  // tag-stack entry of the current element
     int32_t dataRecord = 0;    // the element whose data was read to its end
     std::wstring dataText;
 
@@ -101,8 +103,9 @@ private:
     bool EndsInsideCharacter(const void* block) const;
     // Whether the block and everything after it in the file is UTF-8.
     bool RestIsUtf8(const char* block, int length);
-    // Moves the start tags still read to the front of the text and drops the
-    // rest of the consumed text; returns the units kept at the front.
+    // Moves the start tags still held to the front of the text and drops the
+    // rest of the consumed text, gathering what a gather start asks for;
+    // returns the units kept at the front.
     int DropConsumedText();
     bool WriteBlock(void* buffer, const void* source);
     bool CheckAppendMark(XmlTextArg path);

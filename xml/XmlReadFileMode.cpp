@@ -35,7 +35,7 @@ void CXmlDocument::StartReadFileRecords() {
     m_releasedHead = 0;
     Record(0).Clear();
     XmlFileStream& s = *m_fileStream;
-    s.openLevels.assign(1, XmlReadLevel{0, std::wstring(), 0, true});
+    s.openLevels.assign(1, XmlReadLevel{0, std::wstring(), 0, true, true});
     s.scanIndex = 0;
 }
 
@@ -45,9 +45,15 @@ int CXmlDocument::ReadFileNode(XmlNodeSpan& span, std::wstring& name, int& level
     s.consumed = m_nodeLength != 0 ? std::min(s.scanIndex, m_nodeStart) : s.scanIndex;
     XmlTokenCursor cursor(m_docText, m_docFlags, &s);
     cursor.nextIndex = s.scanIndex;
+    cursor.formatEvents = m_reportText.size() <= 999;
     span.eventText.clear();
     const int type = s.failed ? XML_TYPE_END : cursor.ScanNode(span);
     s.scanIndex = cursor.nextIndex;
+    if (s.failed && !s.failureReported) {
+        // A refill could not read on: its events say why.
+        m_reportText += s.reportText;
+        s.failureReported = true;
+    }
     level = 0;
     if (type == XML_TYPE_ELEMENT) {
         name = cursor.TokenText();
@@ -59,7 +65,7 @@ int CXmlDocument::ReadFileNode(XmlNodeSpan& span, std::wstring& name, int& level
         }
     } else if (type == XML_TYPE_ERROR) {
         MarkReadFileFault();
-        AddReportEvent(m_reportText, L"syntax_error", XmlTextArg(), 0, -1, -1);
+        m_reportText += span.eventText;  // formatted only while the report has room
     }
     return type;
 }
@@ -132,7 +138,7 @@ int CXmlDocument::TakeReadFileRecord(int level, const XmlNodeSpan& span, const s
         // Not yet read to its end: a one-unit end tag says so.
         rec.SetEndTagLength(1);
         rec.length = span.length + 1;
-        s.openLevels.push_back(XmlReadLevel{n, name, s.tagStack.current, false});
+        s.openLevels.push_back(XmlReadLevel{n, name, s.tagStack.current, false, false});
     }
     return n;
 }
@@ -204,9 +210,10 @@ int CXmlDocument::ReadFileFindNext(XmlTextArg name, int typeMask, bool elementsO
         }
         if (below) {
             if (type == XML_TYPE_ELEMENT && !(span.nodeFlags & XML_SPAN_EMPTY_TAG))
-                s.openLevels.push_back(XmlReadLevel{-1, tagName, 0, false});
+                s.openLevels.push_back(XmlReadLevel{-1, tagName, 0, false, false});
             continue;
         }
+        s.openLevels[size_t(d)].contentRead = true;
         if (type == XML_TYPE_ELEMENT) {
             const int n = TakeReadFileRecord(d, span, tagName);
             bool matches = typeMask == 0 || (typeMask & XML_TYPE_ELEMENT);
@@ -231,8 +238,6 @@ int CXmlDocument::ReadFileFindNext(XmlTextArg name, int typeMask, bool elementsO
             found = kind;
         }
     }
-    if (found != 0)
-        s.currentEntry = ReadFileTagEntry(m_elementIndex);
     ReleaseFinishedReadRecords();
     return found;
 }
@@ -245,7 +250,8 @@ std::wstring CXmlDocument::ReadFileElementData(int index) {
         return s.dataText;
     const XmlElementRecord& e = Record(index);
     // An empty element, one read past, or one with child elements: no data.
-    if (e.IsStartTagOnly() || e.firstChild != 0 || s.openLevels.back().record != index)
+    if (e.IsStartTagOnly() || e.firstChild != 0 || s.openLevels.back().record != index ||
+        s.openLevels.back().contentRead)
         return std::wstring();
     const int level = int(s.openLevels.size()) - 1;
     s.SetGatherStart(s.scanIndex);

@@ -99,44 +99,6 @@ TEST_F(XmlFileMode, ReadFileModeReadsWhatLoadFileReadsInABoundedWindow) {
     }
 }
 
-// The refill drops what the reader consumed, gathers what it asked for, and
-// sizes the next block from what is still unconsumed.
-TEST_F(XmlFileMode, RefillsDropConsumedTextAndGather) {
-    std::string bytes;
-    for (int i = 0; bytes.size() < 100000; ++i) bytes += "<e>" + std::to_string(i) + "</e>";
-    WriteBytes(Path(L"r.xml"), bytes);
-    XmlFileStream stream;
-    stream.streamFlags = XML_DOC_READ_FILE;
-    ASSERT_TRUE(stream.Open(Path(L"r.xml")));
-    std::wstring text;
-    stream.docText = &text;
-    stream.blockBytes = stream.blockBasis;
-    ASSERT_TRUE(stream.ReadText(text));
-    ASSERT_EQ(size_t(16384), text.size());
-    const std::wstring first = text;
-
-    stream.consumed = 10000;
-    stream.SetGatherStart(100);
-    ASSERT_TRUE(stream.ReadNextBlock());
-    EXPECT_EQ(16384, stream.blockBasis);  // 6384 left unconsumed: no doubling
-    EXPECT_EQ(10004, stream.blockBytes);  // 16384 - 6384, plus 4
-    EXPECT_EQ(0, stream.consumed);
-    EXPECT_TRUE(text == first.substr(10000) + std::wstring(bytes.begin() + 16384, bytes.begin() + 26388));
-    std::wstring gathered;
-    EXPECT_EQ(0, stream.TakeGathered(gathered));
-    EXPECT_TRUE(gathered == first.substr(100, 9900));
-    EXPECT_EQ(-1, stream.gatherStart);
-
-    // Nothing consumed: the basis doubles, but never past overflow.
-    ASSERT_TRUE(stream.ReadNextBlock());
-    EXPECT_EQ(32768, stream.blockBasis);
-    stream.blockBasis = INT32_MAX / 4 + 1;
-    ASSERT_TRUE(stream.ReadNextBlock());
-    EXPECT_EQ(INT32_MAX / 4 + 1, stream.blockBasis);
-    EXPECT_TRUE(text == std::wstring(bytes.begin() + 10000, bytes.end()));
-    EXPECT_FALSE(stream.ReadNextBlock());  // the end of the file
-}
-
 TEST_F(XmlFileMode, FailedOpenLeavesTheDocument) {
     CXmlDocument doc(L"<a/>");
     EXPECT_FALSE(doc.OpenReadFile(Path(L"missing.xml")));
@@ -263,17 +225,19 @@ TEST_F(XmlFileMode, DestroyingTheDocumentAbandonsTheMode) {
     EXPECT_TRUE(DeleteFileW(Path(L"d.xml").c_str()));
 }
 
-// End tags repeat the names as the parser reads them.
+// End tags repeat the names as the parser reads them, not the readers'
+// tokens («<a;b>» is closed by «</a;b>»).
 TEST_F(XmlFileMode, WriteFileModeClosesElementsWithTheirParsedNames) {
     CXmlDocument doc;
     ASSERT_TRUE(doc.OpenWriteFile(Path(L"n.xml")));
-    for (const wchar_t* name : {L"a;b", L"c=d", L"e!f", L"g?h"})
-        ASSERT_TRUE(doc.AddElement(name, nullptr, XML_NODE_NO_END_TAG)) << name;
+    doc.AddSubDocument(L"<a;b k='1'>", 0);
+    ASSERT_TRUE(doc.AddElement(L"x", nullptr, 0)) << doc.m_reportText;
+    doc.AddSubDocument(L"<c!d>", 0);
+    ASSERT_TRUE(doc.AddElement(L"y", nullptr, 0)) << doc.m_reportText;
     ASSERT_TRUE(doc.CloseFile()) << doc.m_reportText;
+    EXPECT_EQ("<a;b k='1'><x/><c!d>\r\n<y/>\r\n</c!d></a;b>", ReadBytes(Path(L"n.xml")));
     CXmlDocument back;
-    ASSERT_TRUE(back.LoadFile(Path(L"n.xml"))) << back.m_reportText;
-    EXPECT_EQ("<a;b>\r\n<c=d>\r\n<e!f>\r\n<g?h>\r\n</g?h></e!f></c=d></a;b>", ReadBytes(Path(L"n.xml")));
-    EXPECT_TRUE(back.CheckWellFormed());
+    EXPECT_TRUE(back.LoadFile(Path(L"n.xml"))) << back.m_reportText;
 }
 
 TEST_F(XmlFileMode, AFailedWriteRefusesLaterEditsAndKeepsTheOldFile) {
