@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -81,19 +82,31 @@ double BestSeconds(int runs, Run run) {
     return best;
 }
 
+// Best of a few runs of each of two, taken in turns so that both see the
+// same machine (it is shared): a load spike then hits one turn of each.
+template <class Ours, class Peer>
+void BestInTurns(int runs, Ours ours, Peer peer, double& oursBest, double& peerBest) {
+    oursBest = peerBest = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        oursBest = std::min(oursBest, ours());
+        peerBest = std::min(peerBest, peer());
+    }
+}
+
 struct ReadTotals {
     long elements = 0;
     long long attributeUnits = 0;
     bool operator==(const ReadTotals& o) const { return elements == o.elements && attributeUnits == o.attributeUnits; }
 };
 
-ReadTotals ReadOurs(CXmlDocument& doc) {
+ReadTotals ReadOurs(CXmlDocument& doc, bool attributes = true) {
     ReadTotals totals;
     doc.RewindPosition();
     for (;;) {
         if (doc.FindNextElement(XmlTextArg())) {
             ++totals.elements;
-            totals.attributeUnits += doc.GetAttribute(L"id").size() + doc.GetAttribute(L"name").size();
+            if (attributes)
+                totals.attributeUnits += doc.GetAttribute(L"id").size() + doc.GetAttribute(L"name").size();
             doc.EnterElement();
         } else if (!doc.LeaveElement()) {
             break;
@@ -141,40 +154,100 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
     auto fresh = [&] { std::copy(text.c_str(), text.c_str() + text.size() + 1, buffer.begin()); };
 
     // Parse: both only index the text; neither decodes references here.
-    double ours = BestSeconds(runs, [&] {
-        CXmlDocument doc;
-        double t0 = Now();
-        doc.SetDocumentText(text);
-        return Now() - t0;
-    });
-    double peer = BestSeconds(runs, [&] {
-        fresh();
-        rapidxml::xml_document<wchar_t> doc;
-        double t0 = Now();
-        doc.parse<rapidxml::parse_non_destructive>(buffer.data());
-        return Now() - t0;
-    });
+    double ours = 0, peer = 0;
+    BestInTurns(
+        runs,
+        [&] {
+            CXmlDocument doc;
+            double t0 = Now();
+            doc.SetDocumentText(text);
+            return Now() - t0;
+        },
+        [&] {
+            fresh();
+            rapidxml::xml_document<wchar_t> doc;
+            double t0 = Now();
+            doc.parse<rapidxml::parse_non_destructive>(buffer.data());
+            return Now() - t0;
+        },
+        ours, peer);
     PrintPair("parse", mb / ours, mb / peer);
+    const double oursParse = ours;
+
+    // What the parse pays that the peer, parsing a buffer in place, does not:
+    // the copy of the text into the document, and the first touch of the
+    // record pages beyond the segments kept from the last document.
+    const double copy = BestSeconds(runs, [&] {
+        std::wstring owned;
+        double t0 = Now();
+        owned = text;
+        return Now() - t0;
+    });
+    size_t recordBytes = 0;
+    {
+        CXmlDocument doc(text);
+        recordBytes = size_t(doc.m_nextFreeIndex) * sizeof(XmlElementRecord);
+    }
+    const size_t kept = 2 * XmlElementStore::kSegmentRecords * sizeof(XmlElementRecord);
+    const size_t freshBytes = recordBytes > kept ? recordBytes - kept : 0;
+    const double touch = BestSeconds(runs, [&] {
+        double t0 = Now();
+        char* pages = static_cast<char*>(VirtualAlloc(nullptr, freshBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        for (size_t i = 0; pages && i < freshBytes; i += 4096) pages[i] = 1;
+        const double seconds = Now() - t0;
+        VirtualFree(pages, 0, MEM_RELEASE);
+        return seconds;
+    });
+    std::printf("parse  parts: copying the text %.1f ms, first touch of %.1f MB of fresh record pages %.1f ms\n",
+                copy * 1e3, double(freshBytes) / (1024.0 * 1024.0), touch * 1e3);
 
     // Read: parse, then visit every element and read "id" and "name" decoded.
     ReadTotals oursTotals, peerTotals;
-    ours = BestSeconds(runs, [&] {
-        CXmlDocument doc;
+    BestInTurns(
+        runs,
+        [&] {
+            CXmlDocument doc;
+            double t0 = Now();
+            doc.SetDocumentText(text);
+            oursTotals = ReadOurs(doc);
+            return Now() - t0;
+        },
+        [&] {
+            fresh();
+            rapidxml::xml_document<wchar_t> doc;
+            double t0 = Now();
+            doc.parse<0>(buffer.data());  // decodes references while parsing
+            peerTotals = ReadPeer(doc);
+            return Now() - t0;
+        },
+        ours, peer);
+    PrintPair("read", mb / ours, mb / peer);
+    const double peerRead = peer;
+    std::printf("read   elements %ld, attribute units %lld\n", oursTotals.elements, oursTotals.attributeUnits);
+
+    // What the read is made of: the parse, the visit, the attribute reads.
+    CXmlDocument parsed(text);
+    const double visit = BestSeconds(runs, [&] {
         double t0 = Now();
-        doc.SetDocumentText(text);
-        oursTotals = ReadOurs(doc);
+        ReadOurs(parsed, false);
         return Now() - t0;
     });
-    peer = BestSeconds(runs, [&] {
+    const double visitAndRead = BestSeconds(runs, [&] {
+        double t0 = Now();
+        ReadOurs(parsed);
+        return Now() - t0;
+    });
+    const double peerParse = BestSeconds(runs, [&] {
         fresh();
         rapidxml::xml_document<wchar_t> doc;
         double t0 = Now();
-        doc.parse<0>(buffer.data());  // decodes references while parsing
-        peerTotals = ReadPeer(doc);
+        doc.parse<0>(buffer.data());
         return Now() - t0;
     });
-    PrintPair("read", mb / ours, mb / peer);
-    std::printf("read   elements %ld, attribute units %lld\n", oursTotals.elements, oursTotals.attributeUnits);
+    std::printf("read   parts: parse %.1f ms, visit %.1f ms, attributes %.1f ms; RapidXml parse decoding %.1f ms, "
+                "visit and attributes %.1f ms\n",
+                oursParse * 1e3, visit * 1e3, (visitAndRead - visit) * 1e3, peerParse * 1e3,
+                (peerRead - peerParse) * 1e3);
     if (!(oursTotals == peerTotals))
         std::printf("read   MISMATCH: RapidXml saw elements %ld, attribute units %lld\n", peerTotals.elements,
                     peerTotals.attributeUnits);
@@ -209,26 +282,30 @@ void BenchLoad(const std::wstring& text, int runs) {
     CloseHandle(h);
     const double mb = double(bytes.size()) / (1024.0 * 1024.0);
     size_t oursUnits = 0, peerUnits = 0;
-    const double ours = BestSeconds(runs, [&] {
-        CXmlDocument doc;
-        double t0 = Now();
-        doc.LoadFile(path);
-        const double seconds = Now() - t0;
-        oursUnits = doc.GetDocumentText().size();
-        return seconds;
-    });
-    const double peer = BestSeconds(runs, [&] {
-        rapidxml::xml_document<wchar_t> doc;
-        double t0 = Now();
-        const std::string file = ReadWholeFile(path);
-        const int n = MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), nullptr, 0);
-        std::vector<wchar_t> wide(size_t(n) + 1);
-        MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), wide.data(), n);
-        doc.parse<rapidxml::parse_non_destructive>(wide.data());
-        const double seconds = Now() - t0;
-        peerUnits = size_t(n);
-        return seconds;
-    });
+    double ours = 0, peer = 0;
+    BestInTurns(
+        runs,
+        [&] {
+            CXmlDocument doc;
+            double t0 = Now();
+            doc.LoadFile(path);
+            const double seconds = Now() - t0;
+            oursUnits = doc.GetDocumentText().size();
+            return seconds;
+        },
+        [&] {
+            rapidxml::xml_document<wchar_t> doc;
+            double t0 = Now();
+            const std::string file = ReadWholeFile(path);
+            const int n = MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), nullptr, 0);
+            std::vector<wchar_t> wide(size_t(n) + 1);
+            MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), wide.data(), n);
+            doc.parse<rapidxml::parse_non_destructive>(wide.data());
+            const double seconds = Now() - t0;
+            peerUnits = size_t(n);
+            return seconds;
+        },
+        ours, peer);
     std::printf("load   %.1f MB of UTF-8 in a file\n", mb);
     PrintPair("load", mb / ours, mb / peer);
     if (oursUnits != peerUnits || oursUnits != text.size())
@@ -265,6 +342,59 @@ void BenchBuild(int n, int runs) {
     std::printf("build  ratio        %9.2f (%d / %d; 2.00 is linear)\n", two / one, 2 * n, n);
 }
 
+// Damaged input beside an ordinary document of the same size: the parse of
+// each, and its time against the ordinary one's (within 10 is the aim).
+std::wstring Repeat(const wchar_t* unit, size_t units) {
+    std::wstring s;
+    s.reserve(units + 8);
+    while (s.size() < units) s += unit;
+    s.resize(units);
+    return s;
+}
+
+std::wstring RandomMarkup(size_t units) {
+    const wchar_t alphabet[] = L"<>/!?-[]=\"' a\r\n&;";
+    const size_t n = sizeof(alphabet) / sizeof(wchar_t) - 1;
+    std::wstring s(units, L' ');
+    uint32_t state = 20261227;
+    for (wchar_t& c : s) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = alphabet[state % n];
+    }
+    return s;
+}
+
+double ParseSeconds(const std::wstring& text, int runs) {
+    return BestSeconds(runs, [&] {
+        CXmlDocument doc;
+        double t0 = Now();
+        doc.SetDocumentText(text);
+        return Now() - t0;
+    });
+}
+
+void BenchDamaged(size_t units, int runs) {
+    const std::wstring ordinary = MakeDocument(units).substr(0, units);
+    const double base = ParseSeconds(ordinary, runs);
+    std::printf("damaged %.1f MB each; ordinary document %8.1f ms\n", MegaBytes(ordinary), base * 1e3);
+    struct Case {
+        const char* what;
+        std::wstring text;
+    } cases[] = {
+        {"runs of \"<\"", Repeat(L"<", units)},
+        {"runs of \"</x\"", Repeat(L"</x", units)},
+        {"runs of \"<!\"", Repeat(L"<!", units)},
+        {"random markup", RandomMarkup(units)},
+    };
+    for (const Case& c : cases) {
+        const double seconds = ParseSeconds(c.text, runs);
+        std::printf("damaged %-16s %8.1f ms  ratio %6.2f (to the ordinary document; 10 at most)\n", c.what,
+                    seconds * 1e3, seconds / base);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,5 +413,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     BenchBuild(small ? 10000 : 100000, small ? 1 : 5);
+    BenchDamaged(small ? 64 * 1024 : 5 * 1024 * 1024, small ? 1 : 3);  // 128 KB or 10 MB of UTF-16
     return 0;
 }

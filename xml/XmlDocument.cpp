@@ -1,6 +1,7 @@
 // Document core: construction, copying, setting the text, well-formedness
 // and record bookkeeping.
 #include "XmlDocument.h"
+#include "XmlFileStream.h"
 #include "XmlParser.h"
 
 CXmlDocument::CXmlDocument() {
@@ -27,9 +28,14 @@ CXmlDocument::CXmlDocument(const CXmlDocument& other) {
 }
 
 CXmlDocument::~CXmlDocument() {
-    // The document owns its stream: leaving the mode writes the window out.
-    if (m_fileStream != nullptr)
-        CloseFile();
+    // The document owns its stream. Only CloseFile commits: a document
+    // destroyed in a file mode (an exception unwinding, say) abandons it and
+    // leaves the target as it was.
+    if (m_fileStream != nullptr) {
+        m_fileStream->Abandon();
+        delete m_fileStream;
+        m_fileStream = nullptr;
+    }
 }
 
 void CXmlDocument::InitMembers() {
@@ -51,6 +57,7 @@ CXmlDocument& CXmlDocument::operator=(const CXmlDocument& other) {
     m_nodeStart = other.m_nodeStart;
     m_nodeLength = other.m_nodeLength;
     m_docText = other.m_docText;
+    ++m_textVersion;
     m_reportText = other.m_reportText;
     m_docFlags = other.m_docFlags;
     m_store->CopyFrom(*other.m_store, other.m_nextFreeIndex);
@@ -67,6 +74,14 @@ bool CXmlDocument::SetDocumentText(XmlTextArg text) {
     } else {
         m_docText = text.text;
     }
+    m_reportText.clear();
+    return ParseText();
+}
+
+bool CXmlDocument::SetDocumentText(const std::wstring& text) {
+    if (InFileMode())
+        return false;
+    m_docText = text;
     m_reportText.clear();
     return ParseText();
 }
@@ -93,6 +108,7 @@ bool CXmlDocument::ReserveRecords(int count) {
 }
 
 bool CXmlDocument::ParseText() {
+    ++m_textVersion;
     RewindPosition();
     m_bookmarks->DeleteAll();
     const int length = int(m_docText.size());

@@ -76,6 +76,9 @@ enum : int {
     XML_MAX_DEPTH = 0xFFFF,               // 16 bits
 };
 
+// A report longer than this takes no more events.
+enum : int { XML_REPORT_CAP = 999 };
+
 // UTF-32 in the machine's byte order: no Windows code page, only the
 // conversion code's own name for it.
 enum : int { XML_CODEPAGE_UTF32 = 65005 };
@@ -149,6 +152,8 @@ struct XmlElementStore {
     void Grow(int newCapacity);
     void CopyFrom(const XmlElementStore& other, int count);
     void Release();
+    // Frees the full segments kept for reuse (the module's unload does too).
+    static void ReleasePool();
 };
 
 // Named saved positions: a null-terminated array of maps, each with its own
@@ -187,6 +192,31 @@ struct XmlBookmarks {
 
 struct XmlTokenCursor;
 struct XmlNodeSpan;
+
+// One attribute written plainly as name="value" (or with apostrophes).
+struct XmlPlainPair {
+    int32_t name;
+    int32_t nameLength;
+    int32_t value;
+    int32_t valueLength;
+};
+
+// The plainly written attributes of the last tag read: each attribute read
+// of the same tag goes on from where the one before stopped instead of
+// scanning the tag again. Keyed by the tag's place and the text's version,
+// which every change of the text advances.
+struct XmlAttributeCache {
+    enum { kMaxPairs = 16 };
+    uint32_t version = 0;
+    int32_t tagStart = -1;
+    int32_t next = 0;   // where the scan goes on
+    int32_t state = 0;  // 1 more to read, 0 all read, -1 the rest is not plain
+    int32_t count = 0;
+    XmlPlainPair pairs[kMaxPairs];
+
+    // As XmlTokenCursor::FindPlainAttribute on the cursor placed on that tag.
+    int Find(uint32_t textVersion, int tag, XmlTokenCursor& cursor, XmlTextArg name);
+};
 struct XmlPathQuery;
 struct XmlFileStream;
 
@@ -211,6 +241,9 @@ public:
 
     // Document core.
     bool SetDocumentText(XmlTextArg text);
+    // A string is copied whole, its length known: no scan for its end.
+    bool SetDocumentText(const std::wstring& text);
+    bool SetDocumentText(const wchar_t* text) { return SetDocumentText(XmlTextArg(text)); }
     const std::wstring& GetDocumentText() const { return m_docText; }
     bool CheckWellFormed() const;
     void InitMembers();
@@ -309,6 +342,20 @@ public:
     // The holder's faults as a parse of the whole text would mark them.
     void CarryFaultsUp(int holder, int receiver);
     bool BuildNodeText(int kind, XmlTextArg text, std::wstring& markup) const;
+    // Where InsertNode puts markup for these arguments.
+    int InsertPosition(int parent, int element, const XmlNodeSpan& span) const;
+    // What an edit may write (XmlEditGuard.cpp). A name of an element, or of
+    // an attribute, that the parser reads whole and as a name.
+    static bool IsUsableName(XmlTextArg name, bool elementName);
+    // The node's markup scans, on its own, as exactly one node of that kind.
+    static bool NodeReadsAsKind(int kind, const std::wstring& markup, uint32_t docFlags);
+    // An end tag at position in parent's content would close a tag open there.
+    bool ClosesAnOpenTag(int parent, int position, const wchar_t* token, int length) const;
+    // Markup put at position leaves every tag of the text paired as before:
+    // its lone end tags close nothing open there, and no later end tag closes
+    // a start tag it leaves open. replacesContent: the parent's content after
+    // position goes.
+    bool PairingKept(int parent, int position, const wchar_t* markup, bool replacesContent) const;
     static std::wstring WrapCData(XmlTextArg text);
 
     // Character sets and conversions.
@@ -341,6 +388,19 @@ public:
     // Write-file mode: writes the text before editStart out when the edit
     // would outgrow the window; editStart and the offsets move back.
     bool FlushBeforeEdit(int& editStart, int lengthAfter);
+    // Read-file mode: reading on through the file (XmlReadFileMode.cpp).
+    void StartReadFileRecords();
+    int ReadFileNode(XmlNodeSpan& span, std::wstring& name, int& level);
+    void MarkReadFileFault();
+    void CloseReadLevels(int level, const XmlNodeSpan* endTag, int contentLength);
+    int TakeReadFileRecord(int level, const XmlNodeSpan& span, const std::wstring& name);
+    bool IsReadFileReferenced(int record) const;
+    void ReleaseFinishedReadRecords();
+    int ReadFileTagEntry(int record) const;
+    // The next element (elementsOnly, a name query) or node of the mask (0:
+    // any) at the current level; its type, 0 when none.
+    int ReadFileFindNext(XmlTextArg name, int typeMask, bool elementsOnly);
+    std::wstring ReadFileElementData(int index);
     void LinkStreamRecord(int newRecord);
     void RestartStreamRecords(int first, int nodeStart);
 
@@ -363,9 +423,12 @@ public:
     int32_t m_nodeStart = 0;
     int32_t m_nodeLength = 0;
     uint32_t m_docFlags = 0;
-    XmlFileStream* m_fileStream = nullptr;  // owned: the destructor leaves the mode
+    XmlFileStream* m_fileStream = nullptr;  // owned: the destructor abandons the mode
     std::unique_ptr<XmlBookmarks> m_bookmarks;
     std::unique_ptr<XmlElementStore> m_store;
+    // Advanced by every change of the text; read-side caches compare it.
+    uint32_t m_textVersion = 1;
+    mutable XmlAttributeCache m_attributeCache;
 
     bool InFileMode() const { return (m_docFlags & (XML_DOC_READ_FILE | XML_DOC_WRITE_FILE)) != 0; }
 };

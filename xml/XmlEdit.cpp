@@ -35,12 +35,7 @@ const wchar_t kLineBreak[] = L"\r\n";
 // The element's name as the parser reads it. The name token of the readers
 // stops earlier, at a quote or "=" for instance, and an end tag written with
 // it would close nothing.
-int TagNameLength(const std::wstring& text, int nameStart) {
-    int end = nameStart;
-    while (!XmlEndsTagName(text[size_t(end)]))
-        ++end;
-    return end - nameStart;
-}
+int TagNameLength(const std::wstring& text, int nameStart) { return XmlTagNameLength(text.c_str(), nameStart); }
 
 std::wstring ParsedTagName(const std::wstring& text, int start) {
     return text.substr(size_t(start) + 1, size_t(TagNameLength(text, start + 1)));
@@ -78,8 +73,7 @@ int XmlFindOpenConstructAtEnd(XmlTokenCursor& cursor) {
         const int kind = cursor.ScanNode(span);
         if (kind == XML_TYPE_END)
             return -1;
-        if (kind == XML_TYPE_ERROR && cursor.text[cursor.nextIndex] == 0 &&
-            span.eventText.find(L"unterminated_tag_syntax") != std::wstring::npos)
+        if (kind == XML_TYPE_ERROR && (span.nodeFlags & XML_SPAN_UNTERMINATED))
             return span.start;
     }
 }
@@ -99,16 +93,10 @@ bool InsideOpenConstruct(const CXmlDocument& doc, int position) {
     const int open = XmlFindOpenConstructAtEnd(cursor);
     return open >= 0 && position > open;
 }
-
-// An element name must be non-empty and fit the end tag's length field.
-bool IsUsableName(XmlTextArg name) {
-    if (name.IsEmpty())
-        return false;
-    return wcslen(name.text) + 3 <= size_t(XML_MAX_END_TAG_LENGTH);
-}
 }  // namespace
 
 void CXmlDocument::ReplaceText(int start, int count, XmlTextArg newText) {
+    ++m_textVersion;
     const size_t insertLength = newText.IsNull() ? 0 : wcslen(newText.text);
     const size_t newLength = m_docText.size() + insertLength - size_t(count);
     if (m_docText.capacity() < newLength)
@@ -163,6 +151,35 @@ void CXmlDocument::ShiftAfterEdit(int parent, int element, int delta) {
     }
 }
 
+int CXmlDocument::InsertPosition(int parent, int element, const XmlNodeSpan& span) const {
+    const uint32_t flags = span.nodeFlags;
+    const bool before = (flags & XML_NODE_BEFORE) != 0;
+    const bool content = (flags & XML_NODE_CONTENT) != 0;
+    const XmlElementRecord& p = Record(parent);
+    const bool emptyParent = parent != 0 && p.StartTagLength() == p.length;
+
+    int position;
+    if (element != 0 && span.length == 0)
+        position = Record(element).start + (before ? 0 : Record(element).length);
+    else if (emptyParent)
+        position = p.ContentStart() - ((p.flags & XML_REC_NO_END_TAG) ? 0 : 1);
+    else if (span.length != 0 || (parent == 0 && InWriteFileMode()))
+        // In write-file mode the top level has no records before the
+        // window: the node position says where to insert.
+        position = span.start + (before ? 0 : span.length);
+    else if (content || before)
+        position = p.ContentStart();
+    else
+        position = p.End() - p.EndTagLength();
+
+    if (!content && !(flags & XML_NODE_NO_LINE_BREAK) && !emptyParent) {
+        // Land after the line break that follows the element before.
+        XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+        position = cursor.SkipWhitespaceBeforeTag(position);
+    }
+    return position;
+}
+
 int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
     const uint32_t flags = span.nodeFlags;
     const bool before = (flags & XML_NODE_BEFORE) != 0;
@@ -173,25 +190,7 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
     const bool noContent = parent != 0 && p.ContentLength() == 0;
     const bool unendedParent = (p.flags & XML_REC_NO_END_TAG) != 0;
 
-    int position;
-    if (element != 0 && span.length == 0)
-        position = Record(element).start + (before ? 0 : Record(element).length);
-    else if (emptyParent)
-        position = p.ContentStart() - (unendedParent ? 0 : 1);
-    else if (span.length != 0 || (parent == 0 && InWriteFileMode()))
-        // In write-file mode the top level has no records before the
-        // window: the node position says where to insert.
-        position = span.start + (before ? 0 : span.length);
-    else if (content || before)
-        position = p.ContentStart();
-    else
-        position = p.End() - p.EndTagLength();
-
-    if (!content && lineBreak && !emptyParent) {
-        // Land after the line break that follows the element before.
-        XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
-        position = cursor.SkipWhitespaceBeforeTag(position);
-    }
+    int position = InsertPosition(parent, element, span);
     if (InsideOpenConstruct(*this, position))
         return -1;
     std::wstring parentName;  // for the end tag an empty parent gets
@@ -311,7 +310,9 @@ std::wstring CXmlDocument::WrapCData(XmlTextArg text) {
     return out;
 }
 
-bool CXmlDocument::BuildNodeText(int kind, XmlTextArg text, std::wstring& markup) const {
+namespace {
+bool WriteNodeText(int kind, XmlTextArg text, std::wstring& markup) {
+    using Doc = CXmlDocument;
     const wchar_t* t = text.IsNull() ? L"" : text.text;
     switch (kind) {
     case XML_TYPE_ELEMENT:
@@ -319,7 +320,7 @@ bool CXmlDocument::BuildNodeText(int kind, XmlTextArg text, std::wstring& markup
         return true;
     case XML_TYPE_TEXT:
     case XML_TYPE_WHITESPACE:
-        markup = EscapeText(t, 0);
+        markup = Doc::EscapeText(t, 0);
         return true;
     case XML_TYPE_CDATA:
         if (wcsstr(t, L"]]>") != nullptr)
@@ -343,6 +344,13 @@ bool CXmlDocument::BuildNodeText(int kind, XmlTextArg text, std::wstring& markup
         return true;
     }
 }
+}  // namespace
+
+bool CXmlDocument::BuildNodeText(int kind, XmlTextArg text, std::wstring& markup) const {
+    // A text that ends its construct early, or holds more markup, would be
+    // read as other nodes than the one written.
+    return WriteNodeText(kind, text, markup) && NodeReadsAsKind(kind, markup, m_docFlags);
+}
 
 // A node that replaces its parent's whole content may not wipe out child
 // elements: their records would be left describing text that is gone.
@@ -355,7 +363,7 @@ bool MayReplaceContent(const CXmlDocument& doc, int parent, int nodeFlags) {
 bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFlags) {
     const bool child = (nodeFlags & XML_NODE_CHILD) != 0;
     if ((m_docFlags & XML_DOC_READ_FILE) || WriteFileRefuses() || (child && InWriteFileMode()) ||
-        !IsUsableName(name))
+        !IsUsableName(name, true))
         return false;
     if (child && m_elementIndex == 0)
         return false;
@@ -388,6 +396,11 @@ bool CXmlDocument::AddElementNode(XmlTextArg name, XmlTextArg value, int nodeFla
         span.eventText = L"<" + tag + close;
         length = startTagLength = int(span.eventText.size());
         endTagLength = 0;
+        // A start tag without end stays open up to the parent's end tag.
+        if ((nodeFlags & XML_NODE_NO_END_TAG) && !InWriteFileMode() &&
+            !PairingKept(parent, InsertPosition(parent, element, span), span.eventText.c_str(),
+                         (nodeFlags & XML_NODE_CONTENT) != 0))
+            return false;
     }
 
     const int replaced = InsertNode(parent, element, span);
@@ -427,7 +440,7 @@ bool CXmlDocument::AddIntElementNode(XmlTextArg name, int value, int nodeFlags) 
 }
 
 bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg value, int nodeFlags) {
-    if ((m_docFlags & XML_DOC_READ_FILE) || WriteFileRefuses() || name.IsEmpty())
+    if ((m_docFlags & XML_DOC_READ_FILE) || WriteFileRefuses() || !IsUsableName(name, false))
         return false;
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     XmlAttributeScope scope;
@@ -533,8 +546,13 @@ bool CXmlDocument::SetElementData(int index, XmlTextArg text, int nodeFlags) {
          (Record(index).flags & XML_REC_NO_END_TAG)))
         return false;
     if (index == m_elementIndex && m_nodeLength != 0) {
+        // A faulty node has no data to set: writing nothing would remove it.
+        if (m_nodeKind == XML_TYPE_BAD_NODE)
+            return false;
         std::wstring markup;
         if (!BuildNodeText(m_nodeKind, text, markup))
+            return false;
+        if (m_nodeKind == XML_TYPE_LONE_END_TAG && !PairingKept(m_parentIndex, m_nodeStart, markup.c_str(), false))
             return false;
         ReplaceText(m_nodeStart, m_nodeLength, markup);
         ShiftAfterEdit(m_parentIndex, index, int(markup.size()) - m_nodeLength);
@@ -566,7 +584,7 @@ bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
         return false;
     if (kind != XML_TYPE_PI && kind != XML_TYPE_COMMENT && kind != XML_TYPE_DOCTYPE)
         nodeFlags |= XML_NODE_NO_LINE_BREAK;
-    if (kind == XML_TYPE_ELEMENT && !IsUsableName(text))
+    if (kind == XML_TYPE_ELEMENT && (text.IsEmpty() || wcslen(text.text) + 3 > size_t(XML_MAX_END_TAG_LENGTH)))
         return false;
     if (!MayReplaceContent(*this, m_parentIndex, nodeFlags))
         return false;
@@ -577,6 +595,10 @@ bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
     span.length = m_nodeLength;
     int element = m_elementIndex;
     const int parent = m_parentIndex;
+    if (kind == XML_TYPE_LONE_END_TAG && !InWriteFileMode() &&
+        !PairingKept(parent, InsertPosition(parent, element, span), span.eventText.c_str(),
+                     (nodeFlags & XML_NODE_CONTENT) != 0))
+        return false;
     const int replaced = InsertNode(parent, element, span);
     if (replaced < 0)
         return false;

@@ -1,23 +1,39 @@
-// Segmented element records: full segments of 65,536 never move; only the
-// last segment is reallocated while it grows.
+// Segmented element records: full segments of 65,536 never move; only a
+// small last segment is reallocated while it grows.
 #include "XmlDocument.h"
 
 #include <windows.h>
 
 #include <cstring>
+#include <new>
 
 namespace {
 const int kSeg = XmlElementStore::kSegmentRecords;
 
+// A segment of this many records or more is given the memory of a full one,
+// straight from the system: pages not yet touched cost nothing, growing it
+// or making it full then moves no record, and freeing it gives its pages
+// back at once (the heap may keep freed blocks committed).
+const int kWholeRecords = 8192;  // 256 KB
+
+bool AllocatedWhole(int records) { return records >= kWholeRecords; }
+
+XmlElementRecord* AllocateWhole() {
+    void* memory = VirtualAlloc(nullptr, sizeof(XmlElementRecord) * size_t(kSeg), MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return static_cast<XmlElementRecord*>(memory);
+}
+
 // Full segments freed by one document are kept for the next: a fresh 2 MB
-// block costs its first touch of every page, a reused one does not. Bounded,
-// so at most this many stay with the process.
+// block costs its first touch of every page, a reused one does not. Two at
+// most, so a process that once parsed a large document keeps 4 MB for it,
+// and nothing once the module is unloaded.
 class SegmentPool {
 public:
-    enum { kMaxSegments = 8 };
-    ~SegmentPool() {
-        for (int i = 0; i < count_; ++i) delete[] segments_[i];
-    }
+    enum { kMaxSegments = 2 };
+    ~SegmentPool() { Release(); }
     XmlElementRecord* Take() {
         AcquireSRWLockExclusive(&lock_);
         XmlElementRecord* segment = count_ > 0 ? segments_[--count_] : nullptr;
@@ -31,6 +47,15 @@ public:
         ReleaseSRWLockExclusive(&lock_);
         return kept;
     }
+    void Release() {
+        AcquireSRWLockExclusive(&lock_);
+        const int count = count_;
+        XmlElementRecord* segments[kMaxSegments];
+        for (int i = 0; i < count; ++i) segments[i] = segments_[i];
+        count_ = 0;
+        ReleaseSRWLockExclusive(&lock_);
+        for (int i = 0; i < count; ++i) VirtualFree(segments[i], 0, MEM_RELEASE);
+    }
 
 private:
     SRWLOCK lock_ = SRWLOCK_INIT;
@@ -40,17 +65,26 @@ private:
 SegmentPool g_segmentPool;
 
 XmlElementRecord* NewSegment(int records, const XmlElementRecord* copyFrom, int copyCount) {
-    XmlElementRecord* segment = records == kSeg ? g_segmentPool.Take() : nullptr;
-    if (segment == nullptr)
+    XmlElementRecord* segment;
+    if (AllocatedWhole(records)) {
+        segment = g_segmentPool.Take();
+        if (segment == nullptr)
+            segment = AllocateWhole();
+    } else {
         segment = new XmlElementRecord[records];
+    }
     if (copyCount > 0)
         std::memcpy(segment, copyFrom, sizeof(XmlElementRecord) * size_t(copyCount));
     return segment;
 }
 
 void FreeSegment(XmlElementRecord* segment, int records) {
-    if (segment != nullptr && !(records == kSeg && g_segmentPool.Keep(segment)))
+    if (segment == nullptr)
+        return;
+    if (!AllocatedWhole(records))
         delete[] segment;
+    else if (!g_segmentPool.Keep(segment))
+        VirtualFree(segment, 0, MEM_RELEASE);
 }
 }  // namespace
 
@@ -76,7 +110,8 @@ void XmlElementStore::Grow(int newCapacity) {
     }
     const int oldFill = oldCapacity - oldLast * kSeg;
     const int newFill = newCapacity - newLast * kSeg;
-    if (oldLast < newLast && oldFill < kSeg) {
+    const bool oldWhole = oldCapacity > 0 && AllocatedWhole(oldFill);
+    if (oldLast < newLast && oldFill < kSeg && !oldWhole) {
         // The old last segment stops being last: make it full (an empty
         // store has none yet, so it gets one).
         XmlElementRecord* old = oldCapacity > 0 ? segments[oldLast] : nullptr;
@@ -84,7 +119,9 @@ void XmlElementStore::Grow(int newCapacity) {
         FreeSegment(old, oldFill);
     }
     XmlElementRecord* last;
-    if (newLast == oldLast && oldFill != 0 && oldCapacity > 0) {
+    if (newLast == oldLast && oldWhole) {
+        last = segments[oldLast];  // it has the room already
+    } else if (newLast == oldLast && oldFill != 0 && oldCapacity > 0) {
         last = NewSegment(newFill, segments[oldLast], oldFill);
         FreeSegment(segments[oldLast], oldFill);
     } else {
@@ -112,6 +149,8 @@ void XmlElementStore::CopyFrom(const XmlElementStore& other, int count) {
                         sizeof(XmlElementRecord) * size_t(records - (available > 0 ? available : 0)));
     }
 }
+
+void XmlElementStore::ReleasePool() { g_segmentPool.Release(); }
 
 void XmlElementStore::Release() {
     if (segments) {

@@ -33,6 +33,13 @@ bool CXmlDocument::ReadTextFile(XmlTextArg path, std::wstring& text, std::wstrin
     text.clear();
     if (!open)
         return false;
+    // A whole file must fit the process as text and as bytes at once.
+    if (stream.fileLength - stream.fileOffset > XmlFileStream::kMaxFileBytes) {
+        stream.ReportError(ERROR_FILE_TOO_LARGE);
+        if (report)
+            *report += stream.reportText;
+        return false;
+    }
     stream.ExchangeEncoding(encoding);
     stream.blockBytes = int32_t(stream.fileLength - stream.fileOffset);
     const bool read = stream.ReadText(text);

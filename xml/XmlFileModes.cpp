@@ -14,12 +14,19 @@ namespace {
 void PushTagName(XmlTagStack& stack, const std::wstring& name, bool unended, uint32_t docFlags) {
     if (name.empty())
         return;
-    XmlTokenCursor cursor(name, docFlags, nullptr);
-    cursor.tokenStart = 0;
-    cursor.tokenEnd = int(name.size()) - 1;
-    stack.CountedPush(cursor);
+    XmlPushTagName(stack, name, docFlags);
     if (unended)
         stack.OpenLevel();
+}
+
+// The element's name as the parser reads it, so that the end tag written
+// for it closes it («<a;b>» by «</a;b>»).
+std::wstring ParsedName(const CXmlDocument& doc, int index) {
+    const std::wstring& text = doc.GetDocumentText();
+    const size_t from = size_t(doc.Record(index).start) + 1;
+    size_t end = from;
+    while (end < text.size() && !XmlEndsTagName(text[end])) ++end;
+    return text.substr(from, end - from);
 }
 }  // namespace
 
@@ -34,6 +41,7 @@ bool CXmlDocument::OpenReadFile(XmlTextArg path) {
     bool read = false;
     if (open) {
         stream->blockBytes = stream->blockBasis;
+        stream->docText = &first;  // a streamed read: its end is checked
         read = stream->ReadText(first);
         report += stream->reportText;
     }
@@ -41,21 +49,14 @@ bool CXmlDocument::OpenReadFile(XmlTextArg path) {
         m_reportText = report;  // the document stays as it was
         return false;
     }
+    // Nothing is parsed ahead: the finds and data reads read on as they go.
     m_docText.swap(first);
     m_reportText.swap(report);
     m_docFlags = (m_docFlags & ~XML_DOC_MARK_FLAGS) | (stream->streamFlags & XML_DOC_MARK_FLAGS) | XML_DOC_READ_FILE;
     stream->docText = &m_docText;
+    stream->document = this;
     m_fileStream = stream.release();
-    ParseText();
-    if (m_fileStream->failed) {
-        // A block could not be read: the text would end early. Leave the
-        // mode with an empty document; the report says why.
-        report = m_reportText + m_fileStream->reportText;
-        CloseFile();
-        SetDocumentText(XmlTextArg());
-        m_reportText = report;
-        return false;
-    }
+    StartReadFileRecords();
     return true;
 }
 
@@ -118,13 +119,12 @@ bool CXmlDocument::CloseFile() {
     if (writing && !ok && !stream->replacedTarget.empty())
         DeleteFileW(stream->tempPath.c_str());
     m_docFlags = (m_docFlags & ~XML_DOC_MARK_FLAGS) | (stream->streamFlags & XML_DOC_MARK_FLAGS);
-    if (writing) {
-        // What was written is gone from the document.
-        m_docText.clear();
-        const std::wstring report = m_reportText;
-        ParseText();
-        m_reportText = report;
-    }
+    // What was written is gone from the document; what was read was a
+    // window on the file. The document is empty again.
+    m_docText.clear();
+    const std::wstring report = m_reportText;
+    ParseText();
+    m_reportText = report;
     return ok;
 }
 
@@ -182,14 +182,14 @@ void CXmlDocument::LinkStreamRecord(int newRecord) {
     XmlElementRecord& root = Record(0);
     root.firstChild = newRecord;
     root.length = int(m_docText.size());
-    PushTagName(m_fileStream->tagStack, GetElementName(newRecord), (n.flags & XML_REC_NO_END_TAG) != 0,
+    PushTagName(m_fileStream->tagStack, ParsedName(*this, newRecord), (n.flags & XML_REC_NO_END_TAG) != 0,
                 m_docFlags);
     MoveTo(0, newRecord, 0);
 }
 
 void CXmlDocument::RestartStreamRecords(int first, int nodeStart) {
     for (int c = first; c != 0; c = Record(c).nextSibling)
-        PushTagName(m_fileStream->tagStack, GetElementName(c), (Record(c).flags & XML_REC_NO_END_TAG) != 0,
+        PushTagName(m_fileStream->tagStack, ParsedName(*this, c), (Record(c).flags & XML_REC_NO_END_TAG) != 0,
                     m_docFlags);
     m_nextFreeIndex = 1;
     m_releasedHead = 0;

@@ -2,11 +2,13 @@
 // each step recorded as an event in the stream's report.
 #include "XmlFileStream.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "XmlRecordIndex.h"
 #include "XmlTextConverter.h"
 
 namespace {
@@ -19,6 +21,28 @@ const XmlBomRow* MatchMark(const char* bytes, int64_t length) {
     for (const XmlBomRow* row = XmlBomTable; row->length != 0; ++row)
         if (length >= row->length && memcmp(bytes, row->bytes, size_t(row->length)) == 0)
             return row;
+    return nullptr;
+}
+
+// Unmarked files whose first character is "<" (or "<?") in 32- or 16-bit units.
+struct UnitRow {
+    const char* bytes;
+    int length;
+    int unitSize;
+    bool bigEndian;
+    const wchar_t* encoding;
+};
+const UnitRow kUnitRows[] = {
+    {"\x3C\0\0\0", 4, 4, false, L"utf-32le"},
+    {"\0\0\0\x3C", 4, 4, true, L"utf-32be"},
+    {"\x3C\0\x3F\0", 4, 2, false, L"utf-16le"},
+    {"\0\x3C\0\x3F", 4, 2, true, L"utf-16be"},
+};
+
+const UnitRow* MatchUnits(const char* bytes, int64_t length) {
+    for (const UnitRow& row : kUnitRows)
+        if (length >= row.length && memcmp(bytes, row.bytes, size_t(row.length)) == 0)
+            return &row;
     return nullptr;
 }
 
@@ -97,8 +121,6 @@ bool XmlFileStream::Open(XmlTextArg path) {
     if (reading) {
         if (!Seek(file, 0, SEEK_END) || (fileLength = _ftelli64(file)) < 0 || !Seek(file, 0, SEEK_SET))
             return ReportFileError();
-        if (fileLength > kMaxFileBytes)
-            return ReportError(ERROR_FILE_TOO_LARGE);
         char head[1024];
         const int headLength = int(std::min<int64_t>(fileLength, sizeof head));
         if (headLength > 0 && fread(head, size_t(headLength), 1, file) != 1)
@@ -107,12 +129,18 @@ bool XmlFileStream::Open(XmlTextArg path) {
         if (const XmlBomRow* row = MatchMark(head, headLength)) {
             streamFlags |= row->docFlag;
             unitSize = row->length == 2 ? 2 : 1;
+            bigEndianUnits = row->docFlag == XML_DOC_UTF16BE_FILE;
             encoding = row->encoding;
             markLength = row->length;
+        } else if (const UnitRow* units = MatchUnits(head, headLength)) {
+            // No mark, but "<" or "<?" in wide units: read in those units.
+            unitSize = units->unitSize;
+            bigEndianUnits = units->bigEndian;
+            encoding = units->encoding;
         }
         if (!Seek(file, markLength, SEEK_SET))
             return ReportFileError();
-        if (markLength == 0 && headLength > 0) {
+        if (unitSize == 1 && markLength == 0 && headLength > 0) {
             std::wstring headText(size_t(headLength), L'\0');
             XmlTextConverter converter(L"UTF-8", head, headLength);
             converter.targetCount = headLength;
@@ -155,7 +183,11 @@ bool XmlFileStream::ReadBlock(void* buffer) {
     fileOffset += blockBytes;
     AddReportEvent(reportText, L"read", encoding, XML_EVENT_ENCODING | XML_EVENT_LENGTH, blockUnits, -1);
     int kept = 0;
-    if (unitSize == 2) {
+    if (unitSize == 4) {
+        uint32_t* units = static_cast<uint32_t*>(buffer);
+        for (int i = 0; i < blockUnits; ++i)
+            if (units[i] != 0) units[kept++] = units[i];
+    } else if (unitSize == 2) {
         wchar_t* units = static_cast<wchar_t*>(buffer);
         for (int i = 0; i < blockUnits; ++i)
             if (units[i] != 0) units[kept++] = units[i];
@@ -168,28 +200,103 @@ bool XmlFileStream::ReadBlock(void* buffer) {
         AddReportEvent(reportText, L"nulls_removed", XmlTextArg(), XML_EVENT_COUNT, blockUnits - kept, -1);
         blockUnits = kept;
     }
-    if (unitSize > 1 && XmlIsBigEndian(streamFlags)) {
+    if (unitSize == 2 && bigEndianUnits) {
         XmlSwapBytes(static_cast<wchar_t*>(buffer), blockUnits);
         AddReportEvent(reportText, L"endian_swap", XmlTextArg(), 0, -1, -1);
     }
     return true;
 }
 
-void XmlFileStream::TrimIncompleteTail(const void* block) {
-    XmlTextConverter converter(encoding, block, blockUnits);
+bool XmlFileStream::TrimIncompleteTail(const void* block) {
+    if (blockUnits == 0)
+        return true;  // nothing but nulls: nothing to cut
     int carry = 0;
-    if (!converter.FindIncompleteTail(carry)) {
-        AddReportEvent(reportText, L"truncation_error", encoding.empty() ? L"ANSI" : encoding.c_str(),
-                       XML_EVENT_ENCODING, -1, -1);
-        return;
+    if (unitSize == 2) {
+        // A high surrogate waits for its partner.
+        const wchar_t last = blockUnits > 0 ? static_cast<const wchar_t*>(block)[blockUnits - 1] : 0;
+        carry = last >= 0xD800 && last <= 0xDBFF ? 2 : 0;
+    } else if (unitSize == 1) {
+        XmlTextConverter converter(encoding, block, blockUnits);
+        if (!converter.FindIncompleteTail(carry))
+            return false;
     }
-    if (carry <= 0)
-        return;
-    fileOffset -= carry;
-    Seek(file, fileOffset, SEEK_SET);
-    blockBytes -= carry;
-    blockUnits -= carry / unitSize;
-    AddReportEvent(reportText, L"read", XmlTextArg(), XML_EVENT_LENGTH | XML_EVENT_UPDATE, blockUnits, -1);
+    if (carry >= blockUnits * unitSize)
+        return false;
+    if (carry > 0) {
+        fileOffset -= carry;
+        Seek(file, fileOffset, SEEK_SET);
+        blockBytes -= carry;
+        blockUnits -= carry / unitSize;
+        AddReportEvent(reportText, L"read", XmlTextArg(), XML_EVENT_LENGTH | XML_EVENT_UPDATE, blockUnits, -1);
+    }
+    return true;
+}
+
+bool XmlFileStream::EndsInsideCharacter(const void* block) const {
+    if (unitSize > 1) {
+        if (blockBytes % unitSize != 0)
+            return true;
+        const wchar_t last = unitSize == 2 && blockUnits > 0 ? static_cast<const wchar_t*>(block)[blockUnits - 1] : 0;
+        return last >= 0xD800 && last <= 0xDBFF;
+    }
+    if (blockUnits == 0)
+        return false;
+    const int codePage = CXmlDocument::CharsetToCodePage(encoding);
+    const UINT page = codePage <= 0 ? GetACP() : UINT(codePage);
+    if (page == CP_UTF8)
+        return XmlTextConverter::IncompleteUtf8Tail(static_cast<const char*>(block), blockUnits) > 0;
+    // A double-byte page whose last byte is a lead byte walked to from the
+    // block's start (a character boundary).
+    CPINFO info;
+    if (!GetCPInfo(page, &info) || info.MaxCharSize != 2 || info.LeadByte[0] == 0)
+        return false;
+    const char* bytes = static_cast<const char*>(block);
+    int i = 0;
+    while (i < blockUnits)
+        i += IsDBCSLeadByteEx(page, BYTE(bytes[i])) ? 2 : 1;
+    return i > blockUnits;
+}
+
+bool XmlFileStream::RestIsUtf8(const char* block, int length) {
+    // Decides as one walk over the whole file would: a sequence cut by a
+    // chunk's end goes on in the next chunk, nulls are dropped as on reading.
+    std::vector<char> chunk(block, block + length);
+    const int64_t resume = fileOffset;
+    bool utf8 = true;
+    for (int64_t at = fileOffset;;) {
+        const unsigned char* begin = reinterpret_cast<const unsigned char*>(chunk.data());
+        const unsigned char* end = begin + chunk.size();
+        const unsigned char* p = begin;
+        const bool last = at >= fileLength;
+        while (p < end) {
+            if (*p < 0x80) {
+                ++p;
+                continue;
+            }
+            const unsigned char* q = p;
+            if (CXmlDocument::DecodeUtf8(q, end) == -1) {
+                if (q != end || last) utf8 = false;
+                break;
+            }
+            p = q;
+        }
+        if (!utf8 || last)
+            break;
+        // An unfinished sequence goes on in the next chunk.
+        std::vector<char> next(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
+        const size_t carried = next.size();
+        const size_t want = size_t(std::min<int64_t>(fileLength - at, 65536));
+        next.resize(carried + want);
+        if (fread(next.data() + carried, want, 1, file) != 1) {
+            utf8 = false;
+            break;
+        }
+        at += int64_t(want);
+        next.erase(std::remove(next.begin() + std::ptrdiff_t(carried), next.end(), '\0'), next.end());
+        chunk.swap(next);
+    }
+    Seek(file, resume, SEEK_SET);
+    return utf8;
 }
 
 bool XmlFileStream::ReadText(std::wstring& out) {
@@ -198,48 +305,89 @@ bool XmlFileStream::ReadText(std::wstring& out) {
         AddReportEvent(reportText, L"read", encoding, XML_EVENT_ENCODING | XML_EVENT_LENGTH, 0, -1);
         return true;
     }
-    bool more = true;
-    const int64_t left = fileLength - fileOffset;
-    if (blockBytes >= left) {
-        blockBytes = int32_t(std::max<int64_t>(left, 0));
-        more = false;
-    }
-    if (streamFlags & (XML_DOC_UTF16LE_FILE | XML_DOC_UTF16BE_FILE)) {
-        const int n = blockBytes / 2;
-        std::vector<wchar_t> buffer(size_t(n) + n / 100 + 1);
-        out.clear();
-        out.reserve(size_t(n) + n / 100);
+    const bool streaming = docText != nullptr;
+    bool detect = unitSize == 1 && encoding.empty();
+    bool detected = false;
+    std::vector<char> buffer;
+    for (;;) {
+        bool more = true;
+        const int64_t left = fileLength - fileOffset;
+        if (blockBytes >= left) {
+            blockBytes = int32_t(std::max<int64_t>(left, 0));
+            more = false;
+        } else if (blockBytes > unitSize) {
+            blockBytes -= blockBytes % unitSize;
+        }
+        const int64_t blockStart = fileOffset;
+        buffer.assign(size_t(blockBytes) + 4, '\0');
         if (blockBytes != 0 && !ReadBlock(buffer.data()))
             return false;
-        if (more)
-            TrimIncompleteTail(buffer.data());
-        out.assign(buffer.data(), size_t(blockUnits));
+        if (detected)
+            AddReportEvent(reportText, L"utf8_detection", XmlTextArg(), 0, -1, -1);
+        if (detect) {
+            // A larger block after held-back bytes decides no more.
+            detect = false;
+            detected = true;
+            // One rule for both read modes: the whole file decides.
+            const bool utf8 = more ? RestIsUtf8(buffer.data(), blockUnits)
+                                   : CXmlDocument::DetectUtf8(buffer.data(), blockUnits, nullptr, nullptr);
+            if (utf8) {
+                encoding = L"UTF-8";
+                AddReportEvent(reportText, L"read", encoding, XML_EVENT_ENCODING | XML_EVENT_UPDATE, -1, -1);
+            }
+            AddReportEvent(reportText, L"utf8_detection", XmlTextArg(), 0, -1, -1);
+        }
+        if (more && !TrimIncompleteTail(buffer.data())) {
+            // Every byte held back, or no safe cut: read on with a larger
+            // block, up to the end of the file, rather than end the text here.
+            fileOffset = blockStart;
+            if (!Seek(file, fileOffset, SEEK_SET))
+                return ReportFileError();
+            const int32_t grown =
+                int32_t(std::min<int64_t>(int64_t(blockBytes) * 2, std::min<int64_t>(left, INT32_MAX / 2)));
+            if (grown == blockBytes) {
+                AddReportEvent(reportText, L"truncation_error", encoding.empty() ? L"ANSI" : encoding.c_str(),
+                               XML_EVENT_ENCODING, -1, -1);
+                failed = true;
+                return false;
+            }
+            blockBytes = grown;
+            reportText.clear();
+            continue;
+        }
+        if (!more && streaming && EndsInsideCharacter(buffer.data())) {
+            AddReportEvent(reportText, L"truncation_error", encoding.empty() ? L"ANSI" : encoding.c_str(),
+                           XML_EVENT_ENCODING, -1, -1);
+            failed = true;
+            return false;
+        }
+        break;
+    }
+    if (unitSize == 2) {
+        const wchar_t* units = reinterpret_cast<const wchar_t*>(buffer.data());
+        out.clear();
+        out.reserve(size_t(blockUnits) + size_t(blockUnits) / 100);
+        out.assign(units, size_t(blockUnits));
         return true;
     }
-    std::vector<char> buffer(size_t(blockBytes) + 1);
-    if (blockBytes != 0 && !ReadBlock(buffer.data()))
-        return false;
-    if (encoding.empty()) {
-        bool truncated = false;
-        if (CXmlDocument::DetectUtf8(buffer.data(), blockUnits, nullptr, &truncated) || (more && truncated)) {
-            encoding = L"UTF-8";
-            AddReportEvent(reportText, L"read", encoding, XML_EVENT_ENCODING | XML_EVENT_UPDATE, -1, -1);
-        }
-        AddReportEvent(reportText, L"utf8_detection", XmlTextArg(), 0, -1, -1);
-    }
-    if (more)
-        TrimIncompleteTail(buffer.data());
     XmlTextConverter converter(encoding, buffer.data(), blockUnits);
     const int d = converter.Convert(nullptr, L"UTF-16");
     if (d == 0 && blockUnits != 0)
         return ReportFileError();  // the conversion's own error
     out.clear();
-    out.reserve(size_t(d) + d / 100);
+    out.reserve(size_t(d) + size_t(d) / 100);
     out.resize(size_t(d));
     converter.targetCount = d;
     if (d != 0 && converter.Convert(&out[0], L"UTF-16") != d) {
         out.clear();
         return ReportFileError();
+    }
+    // Some pages map bytes to a null character, which would end the text
+    // early for a whole read and not for a streamed one: drop it as a null byte.
+    const size_t nulls = size_t(std::count(out.begin(), out.end(), L'\0'));
+    if (nulls != 0) {
+        out.erase(std::remove(out.begin(), out.end(), L'\0'), out.end());
+        AddReportEvent(reportText, L"nulls_removed", XmlTextArg(), XML_EVENT_COUNT, int(nulls), -1);
     }
     AddReportEvent(reportText, L"converted_to", L"UTF-16", XML_EVENT_ENCODING | XML_EVENT_LENGTH, d, -1);
     return true;
@@ -279,6 +427,11 @@ bool XmlFileStream::WriteText(const wchar_t* text, int count) {
     if (unitSize == 2) {
         blockUnits = count;
         return WriteBlock(nullptr, text);
+    }
+    // UTF-7 would encode "<" and the file would no longer read as markup.
+    if (CXmlDocument::CharsetToCodePage(encoding) == 65000) {
+        AddReportEvent(reportText, L"encoding_refused", encoding, XML_EVENT_ENCODING, -1, -1);
+        return false;
     }
     XmlTextConverter converter(L"UTF-16", text, count);
     const int units = converter.Convert(nullptr, encoding);
@@ -331,33 +484,81 @@ bool XmlFileStream::IsFirstBlock() const {
     return fileOffset < int64_t(blockBytes) + 5;
 }
 
-bool XmlFileStream::ReadNextBlock() {
-    if (file == nullptr || docText == nullptr || fileOffset >= fileLength)
-        return false;
+int XmlFileStream::DropConsumedText() {
     std::wstring& text = *docText;
-    const int length = int(text.size());
-    const int unconsumed = length - consumed;
-    consumedBefore = consumed;
+    // The start tags of the records still held, in text order.
+    std::vector<int> pins;
+    if (document != nullptr)
+        for (const XmlLiveRecord& live : liveRecords)
+            if (XmlIsLiveElement(*document, live.record)) pins.push_back(live.record);
+    auto startOf = [&](int r) -> XmlElementRecord& { return document->Record(r); };
+    std::sort(pins.begin(), pins.end(), [&](int a, int b) { return startOf(a).start < startOf(b).start; });
+    // A start tag reaching past the consumed text keeps its whole tag.
+    for (int r : pins)
+        if (startOf(r).start < consumed && startOf(r).start + startOf(r).StartTagLength() > consumed)
+            consumed = startOf(r).start;
+    int kept = 0;
+    for (int r : pins)
+        if (startOf(r).start < consumed) kept += startOf(r).StartTagLength();
     if (gatherStart != -1 && consumed > gatherStart) {
         gathered.append(text, size_t(gatherStart), size_t(consumed - gatherStart));
-        gatherStart = 0;
+        gatherStart = kept;
+    } else if (gatherStart != -1) {
+        gatherStart -= consumed - kept;  // nothing to gather yet: it moves with the text
     }
-    // Doubling stops before the basis would overflow.
-    if (unconsumed > length / 2 && blockBasis <= INT32_MAX / 4)
-        blockBasis *= 2;
-    text.erase(0, size_t(consumed));
-    // At least one unit of four bytes, so that every refill makes progress.
-    const int64_t bytes = (int64_t(blockBasis) - unconsumed) / 4 * 4 + 4;
-    blockBytes = int32_t(std::max<int64_t>(bytes, 4));
-    std::wstring block;
-    const bool read = ReadText(block);
-    consumed = 0;
-    if (!read)
-        failed = true;
-    if (!read || block.empty())
-        return false;  // nothing was read: the text ends here
-    text += block;
-    return true;
+    const int dropped = consumed - kept;
+    std::wstring front;
+    front.reserve(size_t(kept));
+    for (int r : pins) {
+        XmlElementRecord& e = startOf(r);
+        if (e.start < consumed) {
+            const int moved = int(front.size());
+            front.append(text, size_t(e.start), size_t(e.StartTagLength()));
+            e.start = moved;
+        } else {
+            e.start -= dropped;
+        }
+    }
+    text.replace(0, size_t(consumed), front);
+    if (document != nullptr && document->m_nodeLength != 0 && document->m_nodeStart >= consumed)
+        document->m_nodeStart -= dropped;
+    if (scanIndex >= consumed)
+        scanIndex -= dropped;
+    return kept;
+}
+
+bool XmlFileStream::ReadNextBlock() {
+    if (file == nullptr || docText == nullptr || failed)
+        return false;
+    std::wstring& text = *docText;
+    droppedUnits = 0;
+    // A block of nothing but nulls gives no text: read on.
+    while (fileOffset < fileLength) {
+        const int length = int(text.size());
+        consumed = std::max(0, std::min(consumed, length));
+        const int unconsumed = length - consumed;
+        consumedBefore = consumed;
+        // Doubling stops before the basis would overflow.
+        if (unconsumed > length / 2 && blockBasis <= INT32_MAX / 4)
+            blockBasis *= 2;
+        const int kept = DropConsumedText();
+        droppedUnits += consumed - kept;
+        // At least one unit of four bytes, so that every refill makes progress.
+        const int64_t bytes = (int64_t(blockBasis) - unconsumed) / 4 * 4 + 4;
+        blockBytes = int32_t(std::max<int64_t>(bytes, 4));
+        std::wstring block;
+        const bool read = ReadText(block);
+        consumed = kept;
+        if (!read) {
+            failed = true;
+            return false;
+        }
+        if (!block.empty()) {
+            text += block;
+            return true;
+        }
+    }
+    return false;
 }
 
 int XmlFileStream::TakeGathered(std::wstring& out) {
@@ -401,4 +602,19 @@ bool XmlRefillText(XmlFileStream* stream, const wchar_t*& text) {
     return true;
 }
 
-int XmlDroppedUnits(const XmlFileStream* stream) { return stream->consumedBefore; }
+int XmlDroppedUnits(const XmlFileStream* stream) { return stream->droppedUnits; }
+
+void XmlFileStream::Abandon() noexcept {
+    if (file != nullptr) {
+        // An appended file goes back to its length before the mode.
+        if ((streamFlags & XML_DOC_APPEND_FILE) && (streamFlags & XML_DOC_WRITE_FILE)) {
+            fflush(file);
+            _chsize_s(_fileno(file), fileLength);
+        }
+        fclose(file);
+        file = nullptr;
+    }
+    if (!replacedTarget.empty() && !tempPath.empty())
+        DeleteFileW(tempPath.c_str());
+    streamFlags &= ~kModeFlags;
+}

@@ -3,9 +3,28 @@
 // reads and writes converted to and from UTF-16, and the events of each step.
 // Also carries the document's read-file and write-file modes.
 #include <cstdio>
+#include <vector>
 
 #include "XmlDocument.h"
 #include "XmlParser.h"
+
+// An element of read-file mode whose start tag was read and whose end was
+// not: its record (-1 for one only passed over), its name as the parser
+// reads it, its tag-stack entry, whether its children are counted there and
+// whether the finds read its content (its data can then not be read).
+struct XmlReadLevel {
+    int32_t record;
+    std::wstring name;
+    int32_t tagEntry;
+    bool counted;
+    bool contentRead;
+};
+
+// A record handed out in read-file mode, and its tag-stack entry.
+struct XmlLiveRecord {
+    int32_t record;
+    int32_t tagEntry;
+};
 
 struct XmlFileStream {
     FILE* file = nullptr;
@@ -14,7 +33,8 @@ struct XmlFileStream {
     int32_t blockBasis = 16384;
     int64_t fileLength = 0;
     int64_t fileOffset = 0;
-    int32_t unitSize = 0;
+    int32_t unitSize = 0;  // 1, 2 (UTF-16) or 4 (UTF-32) bytes
+    bool bigEndianUnits = false;
     int32_t blockUnits = 0;
     std::wstring reportText;
     std::wstring encoding;
@@ -27,13 +47,25 @@ struct XmlFileStream {
     // A file mode's read or write failed: the parse ended early, or every
     // later edit is refused.
     bool failed = false;
+    bool failureReported = false;  // read-file mode: the failing refill's events went to the document
     // Write-file mode replaces this target when the mode is left whole
     // (empty when appending: the file is written in place).
     std::wstring replacedTarget;
     std::wstring tempPath;
 
-    // Largest file read or appended to: its UTF-16 text and the block
-    // buffer must both fit the process.
+    // Read-file mode: the document whose records the refills rebase, the
+    // elements read into but not to their end (outermost first, the holder
+    // record 0 at the bottom), and where reading goes on in the text.
+    CXmlDocument* document = nullptr;
+    std::vector<XmlReadLevel> openLevels;
+    std::vector<XmlLiveRecord> liveRecords;
+    int32_t scanIndex = 0;
+    int32_t droppedUnits = 0;  // by the last refill, from offsets after `consumed`
+    int32_t dataRecord = 0;    // the element whose data was read to its end
+    std::wstring dataText;
+
+    // Largest file read whole: its UTF-16 text and the block buffer must
+    // both fit the process. Read-file mode has no such limit.
     static const int64_t kMaxFileBytes = 0x20000000;
 
     XmlFileStream() = default;
@@ -58,9 +90,23 @@ struct XmlFileStream {
     // The error of a step that is not a system call of its own.
     bool ReportError(unsigned long errorNumber);
 
+    // Leaves the mode without committing: a write-file mode's temporary file
+    // goes (an appended file is cut back to its old length); never throws.
+    void Abandon() noexcept;
+
 private:
     bool ReadBlock(void* buffer);
-    void TrimIncompleteTail(const void* block);
+    // Keeps an incomplete last character back for the next block; false when
+    // the block has no safe cut (or nothing but a held-back tail).
+    bool TrimIncompleteTail(const void* block);
+    // At the end of the file in read-file mode: a last character cut short.
+    bool EndsInsideCharacter(const void* block) const;
+    // Whether the block and everything after it in the file is UTF-8.
+    bool RestIsUtf8(const char* block, int length);
+    // Moves the start tags still held to the front of the text and drops the
+    // rest of the consumed text, gathering what a gather start asks for;
+    // returns the units kept at the front.
+    int DropConsumedText();
     bool WriteBlock(void* buffer, const void* source);
     bool CheckAppendMark(XmlTextArg path);
 };

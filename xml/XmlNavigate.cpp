@@ -23,6 +23,8 @@ int CXmlDocument::FindSiblingElement(int parent, int after, XmlPathQuery& query)
 bool CXmlDocument::FindNextElement(XmlTextArg name) {
     if ((m_docFlags & XML_DOC_WRITE_FILE) || m_store->capacity == 0)
         return false;
+    if (m_docFlags & XML_DOC_READ_FILE)  // reads on through the file
+        return m_fileStream && ReadFileFindNext(name, XML_TYPE_ELEMENT, true) != 0;
     int found;
     if (name.IsEmpty()) {
         // The next element whatever its name: no query to read.
@@ -68,6 +70,8 @@ bool CXmlDocument::LeaveElement() {
 int CXmlDocument::FindNextNode(int typeMask) {
     if (m_store->capacity == 0)
         return 0;
+    if (m_docFlags & XML_DOC_READ_FILE)  // reads on through the file
+        return m_fileStream ? ReadFileFindNext(XmlTextArg(), typeMask, false) : 0;
     const int parent = m_parentIndex;
     int from = 0;
     if (m_nodeLength != 0) {

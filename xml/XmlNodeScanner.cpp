@@ -19,10 +19,6 @@ enum : unsigned {
 
 inline bool IsSpace(wchar_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
-inline bool IsNameStart(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' || c > 0x60;
-}
-
 // The first unit at or after i inside a construct (its end delimiter known)
 // that can change the scan state; units passed over change nothing but the
 // last two units seen in a start tag, which this updates.
@@ -64,6 +60,39 @@ int SkipInertUnits(const wchar_t* text, int i, int type, unsigned state, wchar_t
     }
 }
 
+// After a tag's name, attributes written plainly as name="value" (or with
+// apostrophes) and separated by whitespace change the scan state only in
+// ways that end where they began: where the tag's ">" or "/>" begins, with
+// empty set for "/>", or -1 when the tag is written otherwise.
+int PlainAttributesEnd(const wchar_t* text, int i, bool& empty) {
+    for (;;) {
+        while (IsSpace(text[i])) ++i;
+        const wchar_t c = text[i];
+        if (c == L'>')
+            return i;
+        if (c == L'/' && text[i + 1] == L'>') {
+            empty = true;
+            return i;
+        }
+        const int name = i;
+        while (text[i] && text[i] != L'=' && text[i] != L'>' && text[i] != L'/' && text[i] != L'"' &&
+               text[i] != L'\'' && text[i] != L'<' && !IsSpace(text[i]))
+            ++i;
+        if (i == name || text[i] != L'=')
+            return -1;
+        const wchar_t quote = text[i + 1];
+        if (quote != L'"' && quote != L'\'')
+            return -1;
+        i += 2;
+        while (text[i] && text[i] != quote) ++i;
+        if (text[i] == 0)
+            return -1;
+        ++i;
+        if (!(IsSpace(text[i]) || text[i] == L'>' || (text[i] == L'/' && text[i + 1] == L'>')))
+            return -1;
+    }
+}
+
 const wchar_t* TypeName(int type, bool inDoctype) {
     if (inDoctype || type == XML_TYPE_DOCTYPE) return L"document_type";
     switch (type) {
@@ -89,7 +118,8 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     span.nodeFlags = 0;
 
     auto syntaxError = [&](const wchar_t* event) {
-        AddReportEvent(span.eventText, event, XmlTextArg(), 0, span.start, -1);
+        if (formatEvents)
+            AddReportEvent(span.eventText, event, XmlTextArg(), 0, span.start, -1);
         delim = L">";
         delimLength = 1;
         type = XML_TYPE_ERROR;
@@ -101,17 +131,37 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
     const wchar_t first = text[i];
     if (first == L'<') {
         const wchar_t next = text[i + 1];
-        if (IsNameStart(next)) {
-            delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i + 1;
-            i += 2;
-        } else if (next == L'/') {
-            delim = L">"; delimLength = 1; type = XML_TYPE_END_TAG; pendingName = i + 2;
-            i += 2;
+        if (XmlStartsTagName(next) || next == L'/') {
+            // A tag of a name alone, «<name>», «<name/>» or «</name>», or
+            // of a name and plain attributes, is whole once they are read.
+            const bool endTag = next == L'/';
+            int end = i + 2;
+            while (!XmlEndsTagName(text[end])) ++end;
+            bool empty = !endTag && text[end] == L'/' && text[end + 1] == L'>';
+            int close = end;  // where the tag's ">" or "/>" begins
+            if (!endTag && IsSpace(text[end]))
+                close = PlainAttributesEnd(text, end, empty);
+            if (close >= 0 && (text[close] == L'>' || empty)) {
+                tokenStart = endTag ? i + 2 : i + 1;
+                tokenEnd = end - 1;
+                if (empty)
+                    span.nodeFlags |= XML_SPAN_EMPTY_TAG;
+                nextIndex = close + (empty ? 2 : 1);
+                type = endTag ? XML_TYPE_END_TAG : XML_TYPE_ELEMENT;
+                goto complete;
+            }
+            delim = L">"; delimLength = 1; type = endTag ? XML_TYPE_END_TAG : XML_TYPE_ELEMENT;
+            pendingName = endTag ? i + 2 : i + 1;
+            i = end;
         }
     } else if (IsSpace(first)) {
         type = XML_TYPE_WHITESPACE;
         state = kLeadingSpace;
         do ++i; while (IsSpace(text[i]));
+        if (text[i] == L'<') {  // a line break between tags
+            nextIndex = i;
+            goto complete;
+        }
     } else if (first != 0) {
         delim = L"<"; delimLength = 1; type = XML_TYPE_TEXT;
         ++i;
@@ -145,8 +195,10 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
             }
             if (type == XML_TYPE_TEXT || type == XML_TYPE_WHITESPACE)
                 break;
-            AddReportEvent(span.eventText, L"unterminated_tag_syntax",
-                           TypeName(type, (state & kDoctype) != 0), XML_EVENT_TYPE, span.start, -1);
+            if (formatEvents)
+                AddReportEvent(span.eventText, L"unterminated_tag_syntax",
+                               TypeName(type, (state & kDoctype) != 0), XML_EVENT_TYPE, span.start, -1);
+            span.nodeFlags |= XML_SPAN_UNTERMINATED;
             span.length = nextIndex - span.start;
             span.kind = XML_TYPE_ERROR;
             return XML_TYPE_ERROR;
@@ -223,7 +275,7 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
             }
         } else if (state & kLessThan) {
             state &= ~unsigned(kLessThan);
-            if (IsNameStart(c)) {
+            if (XmlStartsTagName(c)) {
                 delim = L">"; delimLength = 1; type = XML_TYPE_ELEMENT; pendingName = i;
             } else if (c == L'/') {
                 delim = L">"; delimLength = 1; type = XML_TYPE_END_TAG; pendingName = i + 1;
@@ -287,12 +339,14 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
         }
     }
 
+complete:
     span.length = nextIndex - span.start;
     // A start tag longer than its record field can hold cannot be indexed:
     // treat it as a syntax fault rather than let the length spill over.
     if (type == XML_TYPE_ELEMENT && span.length > XML_MAX_START_TAG_LENGTH) {
-        AddReportEvent(span.eventText, L"unterminated_tag_syntax", L"start_tag", XML_EVENT_TYPE,
-                       span.start, -1);
+        if (formatEvents)
+            AddReportEvent(span.eventText, L"unterminated_tag_syntax", L"start_tag", XML_EVENT_TYPE,
+                           span.start, -1);
         type = XML_TYPE_ERROR;
         span.nodeFlags = 0;
     }

@@ -6,6 +6,7 @@
 enum : int {
     XML_TOKEN_QUOTED = 0x8000,     // in XmlTokenCursor::docFlags: the token was a quoted value
     XML_SPAN_EMPTY_TAG = 0x10000,  // in XmlNodeSpan::nodeFlags: a start tag ended by "/>"
+    XML_SPAN_UNTERMINATED = 0x20000,  // in XmlNodeSpan::nodeFlags: a construct the text ended inside
 };
 
 // One node as the scanner found it, or a node to insert.
@@ -30,6 +31,9 @@ struct XmlTokenCursor {
     int32_t attrGapLength = 0;
     int32_t attrScanEnd = INT32_MAX;  // FindAttribute reads no unit at or after this
     XmlFileStream* fileStream = nullptr;
+    // Syntax errors get their event text only when asked: the tree builder
+    // asks while the report has room, nobody else reads it.
+    bool formatEvents = false;
 
     XmlTokenCursor(XmlTextArg t, uint32_t flags, XmlFileStream* stream)
         : text(t.text), docFlags(flags), fileStream(stream) {}
@@ -49,6 +53,15 @@ struct XmlTokenCursor {
     // name="value" pairs and an exact name. 1 found (the token is the value),
     // 0 not there, -1 undecided (the cursor unchanged): ask FindAttribute.
     int FindPlainAttribute(XmlTextArg name);
+    // Its steps. A name the plain search can look for (exact, and matching
+    // no longer token), with its length.
+    bool IsPlainName(XmlTextArg name, int* length) const;
+    // After the tag name that follows nextIndex; -1 undecided.
+    int PlainPairsStart() const;
+    // The pair at i: 1 read (i moves after it), 0 the list ends, -1 undecided.
+    int NextPlainPair(int& i, XmlPlainPair& pair) const;
+    // The pair's value becomes the token, as FindAttribute leaves it.
+    void TakePlainValue(const XmlPlainPair& pair);
     bool TokenMatches(XmlTextArg name) const;
     int SkipWhitespaceBeforeTag(int offset) const;
 
@@ -64,6 +77,14 @@ struct XmlTokenCursor {
 bool XmlRefillText(XmlFileStream* stream, const wchar_t*& text);
 int XmlDroppedUnits(const XmlFileStream* stream);
 
+// An element's data from its content [contentStart, contentEnd) of a text:
+// the content decoded whole when it holds no "<", else its text nodes decoded
+// and its CDATA contents, in order.
+std::wstring XmlContentData(const wchar_t* text, int contentStart, int contentEnd, uint32_t docFlags);
+struct XmlTagStack;
+// Counted push of a name on a tag stack (the file modes' element paths).
+void XmlPushTagName(XmlTagStack& stack, const std::wstring& name, uint32_t docFlags);
+
 // Scans on from the cursor to the end of the text; the start of a construct
 // (tag, comment, section) left open at the end, or -1 when none is.
 int XmlFindOpenConstructAtEnd(XmlTokenCursor& cursor);
@@ -74,9 +95,55 @@ inline bool XmlEndsTagName(wchar_t c) {
     return c == 0 || c == 9 || c == 10 || c == 13 || c == 32 || c == L'/' || c == L'>';
 }
 
+// The length of the tag name that starts at nameStart, as the parser reads
+// it: the name an end tag must repeat to close the element.
+inline int XmlTagNameLength(const wchar_t* text, int nameStart) {
+    int end = nameStart;
+    while (!XmlEndsTagName(text[end]))
+        ++end;
+    return end - nameStart;
+}
+
+// Where a name may begin for the parser: a unit after "<" that starts a tag.
+inline bool XmlStartsTagName(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' || c > 0x60;
+}
+
+// Where the readers' tokens end (NextToken).
+inline bool XmlEndsToken(wchar_t c) {
+    switch (c) {
+        case 9: case 10: case 13: case 32:
+        case L'!': case L'"': case L'\'': case L'/': case L';': case L'<':
+        case L'=': case L'>': case L'?': case L'\\':
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Name comparison: exact, or with a-z folded to A-Z (until two equal units at
 // or above 128 have been passed). Negative, 0 or positive as the first difference.
 int XmlCompareNames(const wchar_t* a, const wchar_t* b, int length, bool ignoreCase);
+
+// Whether an end tag's name token closes an open tag of the given name, as
+// the tree builder pairs them: the whole name, or a prefix of it that ends
+// before "=", "[" or "]".
+inline bool XmlEndTagCloses(const wchar_t* token, int length, const wchar_t* name, int nameLength, bool ignoreCase) {
+    if (length > nameLength)
+        return false;
+    if (ignoreCase) {
+        if (XmlCompareNames(token, name, length, true) != 0)
+            return false;
+    } else {
+        // Exact names: equal unit for unit (neither holds a null).
+        for (int i = 0; i < length; ++i)
+            if (token[i] != name[i]) return false;
+    }
+    if (length == nameLength)
+        return true;
+    const wchar_t after = name[length];
+    return after == L'=' || after == L'[' || after == L']';
+}
 
 struct XmlTagStackEntry {
     std::wstring name;

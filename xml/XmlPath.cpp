@@ -187,9 +187,12 @@ std::wstring StackEntryPath(const XmlTagStack& tags, int entry) {
 
 std::wstring CXmlDocument::BuildElementPath(int index) const {
     std::wstring path;
-    // Read-file mode parses the whole file, so its records serve as usual.
+    // Write-file mode names tag-stack entries; read-file mode finds the entry
+    // of a record it holds.
     if (m_docFlags & XML_DOC_WRITE_FILE)
         return m_fileStream ? StackEntryPath(m_fileStream->tagStack, index) : path;
+    if (m_docFlags & XML_DOC_READ_FILE)
+        return m_fileStream ? StackEntryPath(m_fileStream->tagStack, ReadFileTagEntry(index)) : path;
     if (index != 0 && !XmlIsLiveElement(*this, index))
         return path;
     while (index != 0) {

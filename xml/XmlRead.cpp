@@ -5,6 +5,7 @@
 #include "XmlRecordIndex.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace {
 // The part of [start, start + length) between a prefix and a suffix of the
@@ -53,13 +54,57 @@ bool PlaceOnAttributes(const CXmlDocument& doc, int index, XmlTokenCursor& curso
     XmlAttributeScope scope;
     return XmlPlaceOnAttributes(doc, index, cursor, scope);
 }
+
+// Inline: names are short, a library call would cost more than the compare.
+inline bool NameMatches(const wchar_t* text, const XmlPlainPair& pair, XmlTextArg name, int length) {
+    if (pair.nameLength != length)
+        return false;
+    const wchar_t* a = text + pair.name;
+    for (int i = 0; i < length; ++i)
+        if (a[i] != name.text[i]) return false;
+    return true;
+}
 }  // namespace
+
+int XmlAttributeCache::Find(uint32_t textVersion, int tag, XmlTokenCursor& cursor, XmlTextArg name) {
+    int length = 0;
+    if (!cursor.IsPlainName(name, &length))
+        return -1;
+    if (version != textVersion || tagStart != tag) {
+        version = textVersion;
+        tagStart = tag;
+        count = 0;
+        next = cursor.PlainPairsStart();
+        state = next < 0 ? -1 : 1;
+    }
+    for (int k = 0; k < count; ++k)
+        if (NameMatches(cursor.text, pairs[k], name, length)) {
+            cursor.TakePlainValue(pairs[k]);
+            return 1;
+        }
+    while (state == 1) {
+        if (count == kMaxPairs) {
+            state = -1;  // the rest is left to the general scan
+            break;
+        }
+        XmlPlainPair& pair = pairs[count];
+        state = cursor.NextPlainPair(next, pair);
+        if (state == 1 && NameMatches(cursor.text, pairs[count++], name, length)) {
+            cursor.TakePlainValue(pair);
+            return 1;
+        }
+    }
+    return state;
+}
 
 std::wstring CXmlDocument::GetElementAttribute(int index, XmlTextArg name) const {
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
-    if (name.IsEmpty() || !PlaceOnAttributes(*this, index, cursor))
+    XmlAttributeScope scope;
+    if (name.IsEmpty() || !XmlPlaceOnAttributes(*this, index, cursor, scope))
         return std::wstring();
-    const int plain = cursor.FindPlainAttribute(name);
+    // In a file mode the text moves under the offsets: no cache there.
+    const int plain = InFileMode() ? cursor.FindPlainAttribute(name)
+                                   : m_attributeCache.Find(m_textVersion, scope.tagStart, cursor, name);
     if (plain == 0 || (plain < 0 && !cursor.FindAttribute(name, 0, nullptr)))
         return std::wstring();
     return UnescapeText(cursor.TokenPointer(), cursor.TokenLength(), m_docFlags);
@@ -106,18 +151,27 @@ std::wstring CXmlDocument::GetElementData(int index) {
             return m_docText.substr(s, n);
         }
     }
+    // Read-file mode reads a half-read element on from the file.
+    if (m_docFlags & XML_DOC_READ_FILE)
+        return m_fileStream ? ReadFileElementData(index) : std::wstring();
     if (!XmlIsLiveElement(*this, index))
         return std::wstring();
     const XmlElementRecord& e = Record(index);
     if (e.IsStartTagOnly() || e.firstChild != 0 || e.ContentLength() <= 0)
         return std::wstring();
-    const int contentStart = e.ContentStart(), contentEnd = contentStart + e.ContentLength();
-    const wchar_t* content = m_docText.c_str() + contentStart;
-    if (std::wstring::traits_type::find(content, e.ContentLength(), L'<') == nullptr)
-        return UnescapeText(content, e.ContentLength(), m_docFlags);
+    return XmlContentData(m_docText.c_str(), e.ContentStart(), e.ContentStart() + e.ContentLength(), m_docFlags);
+}
+
+std::wstring XmlContentData(const wchar_t* text, int contentStart, int contentEnd, uint32_t docFlags) {
+    const wchar_t* content = text + contentStart;
+    const int contentLength = contentEnd - contentStart;
+    if (contentLength <= 0)
+        return std::wstring();
+    if (std::wstring::traits_type::find(content, size_t(contentLength), L'<') == nullptr)
+        return CXmlDocument::UnescapeText(content, contentLength, int(docFlags));
 
     std::wstring data;
-    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    XmlTokenCursor cursor(text, docFlags, nullptr);
     cursor.nextIndex = contentStart;
     XmlNodeSpan span;
     while (cursor.nextIndex < contentEnd) {
@@ -127,9 +181,9 @@ std::wstring CXmlDocument::GetElementData(int index) {
             break;
         const int length = std::min(span.length, contentEnd - span.start);
         if (type == XML_TYPE_TEXT)
-            data += UnescapeText(m_docText.c_str() + span.start, length, m_docFlags);
-        else if (type == XML_TYPE_CDATA)
-            data += Inside(m_docText, span.start, length, 9, 3);
+            data += CXmlDocument::UnescapeText(text + span.start, length, int(docFlags));
+        else if (type == XML_TYPE_CDATA && length >= 12)
+            data.append(text + span.start + 9, size_t(length - 12));
     }
     return data;
 }

@@ -3,7 +3,6 @@
 #include "XmlDocument.h"
 
 namespace {
-const int kReportCap = 999;
 
 // Text attribute name chosen by the event flags.
 const wchar_t* TextAttribute(int flags) {
@@ -32,7 +31,7 @@ void AppendAttribute(std::wstring& out, const wchar_t* name, const std::wstring&
 
 void AddReportEvent(std::wstring& report, XmlTextArg name, XmlTextArg text, int eventFlags,
                     int number, int number2) {
-    if (int(report.size()) > kReportCap || name.IsEmpty())
+    if (int(report.size()) > XML_REPORT_CAP || name.IsEmpty())
         return;
     if (eventFlags & XML_EVENT_UPDATE) {
         // Set the attributes on the first event of that name; none, nothing set.

@@ -37,6 +37,8 @@ bool CXmlDocument::SetInnerMarkup(XmlTextArg markup) {
         EndsInsideOpenConstruct(m, m_docFlags))
         return false;
     const int e = m_elementIndex;
+    if (!PairingKept(e, Record(e).ContentStart(), m, true))
+        return false;
     // Insert first: it is the last step that may refuse, and until it
     // succeeds nothing has changed.
     XmlNodeSpan span(XML_NODE_CONTENT | XML_NODE_NO_LINE_BREAK);
@@ -90,6 +92,9 @@ bool CXmlDocument::AddSubDocument(XmlTextArg markup, int nodeFlags) {
         span.start = m_nodeStart;
         span.length = m_nodeLength;
     }
+    if (!InWriteFileMode() &&
+        !PairingKept(parent, InsertPosition(parent, element, span), m, (nodeFlags & XML_NODE_CONTENT) != 0))
+        return false;
 
     // Parse first, and give the records back when the insertion is refused.
     const int nextFree = m_nextFreeIndex;

@@ -43,23 +43,84 @@ int FromUtf16(const wchar_t* source, int length, int codePage, void* target, int
             for (int i = 0; i < length; ++i) out[i] = codePage == 1201 ? Swap16(source[i]) : source[i];
         return length;
     }
+    // No best-fit look-alikes: a character the page lacks becomes its
+    // default character and counts as a loss.
+    const bool forbidden = XmlCodePageForbidsDefaultChar(codePage);
     BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(UINT(codePage), 0, source, length, static_cast<char*>(target), room,
-                                      nullptr, XmlCodePageForbidsDefaultChar(codePage) ? nullptr : &usedDefault);
+    const int n = WideCharToMultiByte(UINT(codePage), forbidden ? 0 : WC_NO_BEST_FIT_CHARS, source, length,
+                                      static_cast<char*>(target), room, nullptr, forbidden ? nullptr : &usedDefault);
     loss = usedDefault != FALSE;
+    // Pages that take no default-char pointer show a loss only by converting
+    // back (UTF-8 and GB18030 hold every character).
+    if (forbidden && n > 0 && target != nullptr && codePage != 65001 && codePage != 54936) {
+        std::vector<wchar_t> back(size_t(length) + 8);
+        const int b = MultiByteToWideChar(UINT(codePage), 0, static_cast<const char*>(target), n, back.data(),
+                                          int(back.size()));
+        loss = b != length || wmemcmp(back.data(), source, size_t(length)) != 0;
+    }
     return n;
 }
 
-bool IsMultiByte(int codePage) {
-    static const int kPages[] = {874,   932,   936,   949,   950,   1361,  10001, 10002, 10003, 10008, 10021,
-                                 20000, 20001, 20002, 20003, 20004, 20833, 20932, 20936, 20949, 50220, 50221,
-                                 50222, 50225, 50227, 50930, 50931, 50933, 50935, 50937, 50939, 51932, 51936,
-                                 51949, 52936, 54936};
-    for (int page : kPages)
-        if (page == codePage) return true;
-    return false;
+// 32-bit units to UTF-16 or UTF-8 through the own coders.
+int FromUtf32(const uint32_t* units, int length, bool bigEndian, int codePage, void* target) {
+    int count = 0;
+    for (int i = 0; i < length; ++i) {
+        const uint32_t c = bigEndian ? Swap32(units[i]) : units[i];
+        if (codePage == 65001)
+            CXmlDocument::EncodeUtf8(c, static_cast<unsigned char*>(target), count);
+        else if (codePage == 1200)
+            CXmlDocument::EncodeUtf16(c, static_cast<wchar_t*>(target), count);
+    }
+    return count;
+}
+
+// UTF-7: a block must not end inside a base64 run, which only its opening
+// "+" starts; after the last byte that is no base64 letter the text is
+// direct, so the first "+" after it opens a run that the block cuts.
+int Utf7Carry(const char* bytes, int length) {
+    auto isBase64 = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    };
+    int i = length;
+    while (i > 0 && isBase64(bytes[i - 1])) --i;
+    for (; i < length; ++i)
+        if (bytes[i] == '+') return length - i;
+    return 0;
+}
+
+// UTF-8: a block is cut after a whole character or after two ASCII bytes,
+// where the system's decoder starts afresh whatever came before (after a bad
+// sequence it may read the next byte differently at the end of its input).
+// Bytes that no sequence can hold are converted where they are, so garbage
+// is never held back for more than a few bytes.
+int Utf8Carry(const unsigned char* bytes, int length) {
+    for (int cut = length; cut > 0 && cut >= length - 8; --cut) {
+        const unsigned char last = bytes[cut - 1];
+        if (last < 0x80) {
+            if (cut == 1 || bytes[cut - 2] < 0x80) return length - cut;
+            continue;
+        }
+        int lead = cut - 1;
+        while (lead > 0 && lead > cut - 4 && (bytes[lead] & 0xC0) == 0x80) --lead;
+        const unsigned char* p = bytes + lead;
+        const int c = CXmlDocument::DecodeUtf8(p, bytes + cut);
+        if (bytes[lead] >= 0xC2 && c >= 0x80 && c <= 0x10FFFF && p == bytes + cut) return length - cut;
+    }
+    return XmlTextConverter::IncompleteUtf8Tail(reinterpret_cast<const char*>(bytes), length);
 }
 }  // namespace
+
+int XmlTextConverter::IncompleteUtf8Tail(const char* block, int length) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(block);
+    for (int back = 1; back <= 3 && back <= length; ++back) {
+        const unsigned char* at = bytes + length - back;
+        if (*at < 0x80) return 0;
+        if (*at < 0xC0) continue;  // a continuation byte: look further back
+        const unsigned char* p = at;
+        return CXmlDocument::DecodeUtf8(p, bytes + length) == -1 && p == bytes + length ? back : 0;
+    }
+    return 0;
+}
 
 int XmlTextConverter::UnitBytes(XmlTextArg charset) {
     const int codePage = CXmlDocument::CharsetToCodePage(charset);
@@ -75,14 +136,8 @@ int XmlTextConverter::Convert(void* target, XmlTextArg targetName) {
     const int s = LookUp(sourceCharset), t = LookUp(targetCharset);
     const int room = target ? targetCount : 0;
     int count = 0;
-    if (s == XML_CODEPAGE_UTF32) {
-        const uint32_t* units = static_cast<const uint32_t*>(source);
-        for (int i = 0; i < sourceLength; ++i) {
-            if (t == 65001)
-                CXmlDocument::EncodeUtf8(units[i], static_cast<unsigned char*>(target), count);
-            else if (t == 1200)
-                CXmlDocument::EncodeUtf16(units[i], static_cast<wchar_t*>(target), count);
-        }
+    if (IsUtf32(s)) {
+        count = FromUtf32(static_cast<const uint32_t*>(source), sourceLength, s == 12001, t, target);
     } else if (s == 1200) {
         count = FromUtf16(static_cast<const wchar_t*>(source), sourceLength, t, target, room, lossFlag);
     } else if (t == 1200) {
@@ -120,23 +175,18 @@ bool XmlTextConverter::FindIncompleteTail(int& carry) {
     }
     const char* bytes = static_cast<const char*>(source);
     if (s == 65001) {
-        const unsigned char* begin = reinterpret_cast<const unsigned char*>(bytes);
-        const unsigned char* end = begin + sourceLength;
-        // From the last byte back; the first byte too, so that a block that is
-        // one whole character is not kept back entirely.
-        for (const unsigned char* at = end - 1; at >= begin; --at) {
-            const unsigned char* p = at;
-            if (CXmlDocument::DecodeUtf8(p, end) != -1) {
-                carry = int(end - p);
-                return true;
-            }
-        }
-        carry = sourceLength;
+        carry = Utf8Carry(reinterpret_cast<const unsigned char*>(bytes), sourceLength);
         return true;
     }
-    if (!IsMultiByte(s))
+    if (s == 65000) {
+        carry = Utf7Carry(bytes, sourceLength);
         return true;
-
+    }
+    // Every page whose characters may take more than one byte is probed;
+    // single-byte pages (and pages the system lacks) cut anywhere.
+    CPINFO info;
+    if (!GetCPInfo(UINT(s), &info) || info.MaxCharSize <= 1)
+        return true;
     // The probe needs three passing suffixes; a shorter block is walked by
     // its lead bytes instead (its start is a character boundary).
     if (sourceLength < 3) {

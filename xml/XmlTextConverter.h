@@ -21,6 +21,9 @@ struct XmlTextConverter {
     // Bytes at the end of the source block to keep back for the next block;
     // false when a multi-byte block has no safe place to be cut.
     bool FindIncompleteTail(int& carry);
+    // Bytes of a UTF-8 character that the block's end cuts short (a lead
+    // byte and fewer continuation bytes than it needs), else 0.
+    static int IncompleteUtf8Tail(const char* block, int length);
     // Bytes per unit of a charset: 2 for UTF-16, 4 for UTF-32, else 1.
     static int UnitBytes(XmlTextArg charset);
 };

@@ -7,17 +7,6 @@
 namespace {
 inline bool IsSpace(wchar_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
-inline bool EndsToken(wchar_t c) {
-    switch (c) {
-        case 9: case 10: case 13: case 32:
-        case L'!': case L'"': case L'\'': case L'/': case L';': case L'<':
-        case L'=': case L'>': case L'?': case L'\\':
-            return true;
-        default:
-            return false;
-    }
-}
-
 inline bool EndsAttributeName(wchar_t c) {
     return IsSpace(c) || c == L'/' || c == L'=' || c == L'>' || c == L'?';
 }
@@ -50,7 +39,7 @@ bool XmlTokenCursor::NextToken() {
     if (!SkipWhitespace())
         return false;
     int i = nextIndex;
-    while (text[i] && !EndsToken(text[i]))
+    while (text[i] && !XmlEndsToken(text[i]))
         ++i;
     if (i == nextIndex)
         ++i;  // the delimiter itself is the token
@@ -176,50 +165,76 @@ bool XmlTokenCursor::FindAttribute(XmlTextArg name, int index, std::wstring* nam
     return found;
 }
 
-int XmlTokenCursor::FindPlainAttribute(XmlTextArg name) {
+bool XmlTokenCursor::IsPlainName(XmlTextArg name, int* length) const {
     if (name.IsEmpty() || (docFlags & XML_DOC_IGNORE_CASE))
-        return -1;
-    int nameLength = 0;
-    for (; name.text[nameLength]; ++nameLength) {
-        const wchar_t c = name.text[nameLength];
+        return false;
+    int n = 0;
+    for (; name.text[n]; ++n) {
+        const wchar_t c = name.text[n];
         if (c == L' ' || c == L'/' || c == L'=' || c == L'[' || c == L']')
-            return -1;  // such a name also matches longer tokens
+            return false;  // such a name also matches longer tokens
     }
-    const int end = attrScanEnd;
+    *length = n;
+    return true;
+}
+
+int XmlTokenCursor::PlainPairsStart() const {
     int i = nextIndex;
     while (IsSpace(text[i])) ++i;
     const int tagName = i;
     while (text[i] && !EndsAttributeName(text[i])) ++i;
-    if (i == tagName || i > end)
+    return (i == tagName || i > attrScanEnd) ? -1 : i;
+}
+
+int XmlTokenCursor::NextPlainPair(int& i, XmlPlainPair& pair) const {
+    const int end = attrScanEnd;
+    while (IsSpace(text[i])) ++i;
+    if (text[i] == 0 || i >= end)
+        return 0;
+    const wchar_t c = text[i];
+    if (c == L'>' || c == L'/' || c == L'?')
+        return 0;
+    if (c == L'=' || c == L'"' || c == L'\'')
         return -1;
+    const int attrName = i;
+    while (text[i] && !EndsAttributeName(text[i])) ++i;
+    if (i >= end || text[i] != L'=')
+        return -1;
+    const wchar_t quote = text[i + 1];
+    if (quote != L'"' && quote != L'\'')
+        return -1;
+    const int valueStart = i + 2;
+    int valueEnd = valueStart;
+    while (text[valueEnd] && text[valueEnd] != quote) ++valueEnd;
+    if (valueEnd >= end)
+        return -1;
+    pair = {attrName, i - attrName, valueStart, valueEnd - valueStart};
+    i = valueEnd + 1;
+    return 1;
+}
+
+void XmlTokenCursor::TakePlainValue(const XmlPlainPair& pair) {
+    tokenStart = pair.value;
+    tokenEnd = pair.value + pair.valueLength - 1;
+    nextIndex = pair.value + pair.valueLength + 1;
+    docFlags |= XML_TOKEN_QUOTED;
+}
+
+int XmlTokenCursor::FindPlainAttribute(XmlTextArg name) {
+    int nameLength = 0;
+    if (!IsPlainName(name, &nameLength))
+        return -1;
+    int i = PlainPairsStart();
+    if (i < 0)
+        return -1;
+    XmlPlainPair pair;
     for (;;) {
-        while (IsSpace(text[i])) ++i;
-        if (text[i] == 0 || i >= end)
-            return 0;
-        const wchar_t c = text[i];
-        if (c == L'>' || c == L'/' || c == L'?')
-            return 0;
-        if (c == L'=' || c == L'"' || c == L'\'')
-            return -1;
-        const int attrName = i;
-        while (text[i] && !EndsAttributeName(text[i])) ++i;
-        if (i >= end || text[i] != L'=')
-            return -1;
-        const wchar_t quote = text[i + 1];
-        if (quote != L'"' && quote != L'\'')
-            return -1;
-        const int valueStart = i + 2;
-        int valueEnd = valueStart;
-        while (text[valueEnd] && text[valueEnd] != quote) ++valueEnd;
-        if (valueEnd >= end)
-            return -1;
-        if (i - attrName == nameLength && wmemcmp(text + attrName, name.text, size_t(nameLength)) == 0) {
-            tokenStart = valueStart;
-            tokenEnd = valueEnd - 1;
-            nextIndex = valueEnd + 1;
-            docFlags |= XML_TOKEN_QUOTED;
+        const int step = NextPlainPair(i, pair);
+        if (step <= 0)
+            return step;
+        if (pair.nameLength == nameLength && wmemcmp(text + pair.name, name.text, size_t(nameLength)) == 0) {
+            TakePlainValue(pair);
             return 1;
         }
-        i = valueEnd + 1;
     }
 }

@@ -6,8 +6,6 @@
 #include <vector>
 
 namespace {
-const int kReportCap = 999;  // a report longer than this takes no more events
-
 // An open start tag: its record, and where its name lies in the text (an
 // offset, since a refill in read-file mode may move the text).
 struct OpenLevel {
@@ -16,27 +14,9 @@ struct OpenLevel {
     int nameLength;
 };
 
-// Whether the cursor's token names this open tag as the token comparison
-// does for a copy of the name: the whole name, or a prefix of it that ends
-// before "=", "[" or "]" (names never hold space or "/").
 inline bool TokenMatchesName(const XmlTokenCursor& cursor, const OpenLevel& level) {
-    const int length = cursor.TokenLength();
-    const wchar_t* name = cursor.text + level.nameOffset;
-    if (length > level.nameLength)
-        return false;
-    if (cursor.docFlags & XML_DOC_IGNORE_CASE) {
-        if (XmlCompareNames(cursor.TokenPointer(), name, length, true) != 0)
-            return false;
-    } else {
-        // Exact names: equal unit for unit (neither holds a null).
-        const wchar_t* token = cursor.TokenPointer();
-        for (int i = 0; i < length; ++i)
-            if (token[i] != name[i]) return false;
-    }
-    if (length == level.nameLength)
-        return true;
-    const wchar_t after = name[length];
-    return after == L'=' || after == L'[' || after == L']';
+    return XmlEndTagCloses(cursor.TokenPointer(), cursor.TokenLength(), cursor.text + level.nameOffset,
+                           level.nameLength, (cursor.docFlags & XML_DOC_IGNORE_CASE) != 0);
 }
 
 // Finds the innermost open tag an end tag matches without walking every open
@@ -129,13 +109,18 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
         if (open != 0)  // record 0 stays a plain root
             Record(open).flags |= XML_REC_ILL_FORMED;
     };
-    auto report = [&](const wchar_t* event, const std::wstring& tagName, int offset, int offset2) {
-        AddReportEvent(m_reportText, event, tagName, 0, offset, offset2);
+    // Once the report is full nothing is formatted for it: damaged input
+    // would otherwise pay for an event per faulty node.
+    auto reportFull = [&]() { return int(m_reportText.size()) > XML_REPORT_CAP; };
+    auto report = [&](const wchar_t* event, const wchar_t* tagName, int tagLength, int offset, int offset2) {
+        if (!reportFull())
+            AddReportEvent(m_reportText, event, std::wstring(tagName, size_t(tagLength)), 0, offset, offset2);
     };
 
     for (;;) {
         int matchedLevel = 0;
         span.eventText.clear();
+        cursor.formatEvents = !reportFull();
         const int type = cursor.ScanNode(span);
 
         if (type == XML_TYPE_ELEMENT) {
@@ -183,12 +168,12 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
             }
             if (!matchedLevel) {
                 markFault();
-                report(L"lone_end_tag", cursor.TokenText(), span.start, -1);
+                report(L"lone_end_tag", cursor.TokenPointer(), cursor.TokenLength(), span.start, -1);
             }
         } else if (type == XML_TYPE_ERROR) {
             markFault();
             // Bounded like every other event, so bad input cannot grow the report without end.
-            if (int(m_reportText.size()) <= kReportCap)
+            if (!reportFull())
                 m_reportText += span.eventText;
         }
 
@@ -220,8 +205,7 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
                         rec.nextSibling = children;
                         Record(Record(parentIndex).firstChild).prevSibling = lastMoved;
                     }
-                    report(L"unended_start_tag",
-                           std::wstring(cursor.text + levels.back().nameOffset, size_t(levels.back().nameLength)),
+                    report(L"unended_start_tag", cursor.text + levels.back().nameOffset, levels.back().nameLength,
                            rec.start, offset2);
                     outermost = u;
                     open = parentIndex;

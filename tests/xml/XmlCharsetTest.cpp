@@ -219,7 +219,9 @@ TEST(XmlTextConverter, Utf16AndUtf32UseTheOwnCoders) {
 TEST(XmlTextConverter, IncompleteTailsOfUnicodeBlocks) {
     const struct { Bytes bytes; int carry; } utf8[] = {
         {"ab\xE4\xB8", 2}, {"ab\xE4\xB8\xAD", 0}, {"a\xF0\x9F\x98", 3}, {"\xE4\xB8\xAD", 0}, {"abc", 0},
-        {"\x80\x80", 2},
+        // A cut after a bad sequence waits for two ASCII bytes; bytes no
+        // sequence can hold are not held back for long.
+        {"\x80\x80", 0}, {"ab\xE4\x41", 2}, {"ab\xE4\x41\x41", 0}, {"\xF0\x9F", 2},
     };
     for (const auto& c : utf8) {
         XmlTextConverter converter(L"UTF-8", c.bytes.data(), int(c.bytes.size()));
@@ -232,6 +234,15 @@ TEST(XmlTextConverter, IncompleteTailsOfUnicodeBlocks) {
     int carry = -1;
     EXPECT_TRUE(utf16.FindIncompleteTail(carry));
     EXPECT_EQ(2, carry);
+    // UTF-7 keeps back an open base64 run from its "+".
+    const struct { Bytes bytes; int carry; } utf7[] = {
+        {"a+AGE", 4}, {"a+AGE-b", 0}, {"+AGEAYg", 7}, {"ab+-", 0}, {"x+", 1}, {"AGE", 0},
+    };
+    for (const auto& c : utf7) {
+        XmlTextConverter converter(L"utf-7", c.bytes.data(), int(c.bytes.size()));
+        EXPECT_TRUE(converter.FindIncompleteTail(carry));
+        EXPECT_EQ(c.carry, carry) << c.bytes;
+    }
     XmlTextConverter single(L"windows-1252", "abc\xE9", 4);
     EXPECT_TRUE(single.FindIncompleteTail(carry));
     EXPECT_EQ(0, carry);

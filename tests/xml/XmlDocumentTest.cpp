@@ -2,6 +2,7 @@
 #include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -154,6 +155,44 @@ TEST(XmlDocument, ReusedSegmentsParseAsFreshOnes) {
         EXPECT_EQ(2 + 140000 + 70000, doc.m_nextFreeIndex);
         EXPECT_EQ(0, doc.Record(doc.m_nextFreeIndex - 1).firstChild);
     }
+}
+
+// Committed private memory of the process, region by region as the system
+// reports it.
+size_t CommittedPrivateBytes() {
+    size_t total = 0;
+    MEMORY_BASIC_INFORMATION info;
+    for (const char* p = nullptr; VirtualQuery(p, &info, sizeof(info)) == sizeof(info);) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
+            total += info.RegionSize;
+        const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+        if (next <= p)
+            break;
+        p = next;
+    }
+    return total;
+}
+
+// A freed large document leaves at most two kept segments (4 MB) with the
+// process, and releasing the pool gives those back too.
+TEST(XmlElementStore, FreedDocumentsGiveTheirMemoryBack) {
+    std::wstring text = L"<r>";
+    for (int i = 0; i < 600000; ++i) text += L"<a/>";
+    text += L"</r>";
+    XmlElementStore::ReleasePool();
+    const size_t before = CommittedPrivateBytes();
+    size_t during = 0;
+    {
+        CXmlDocument doc(text);
+        ASSERT_EQ(600002, doc.m_nextFreeIndex);
+        during = CommittedPrivateBytes();
+    }
+    const size_t after = CommittedPrivateBytes();
+    const size_t mb = 1024 * 1024;
+    EXPECT_GE(during, before + 600000 * sizeof(XmlElementRecord));  // the walk sees the records
+    EXPECT_LE(after, before + 4 * mb) << (after - before) / 1024 << " KB kept";
+    XmlElementStore::ReleasePool();
+    EXPECT_LE(CommittedPrivateBytes(), before + mb / 2);
 }
 
 TEST(XmlDocument, SettingTextKeepsCapacityButNullReleasesIt) {

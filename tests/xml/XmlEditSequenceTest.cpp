@@ -25,19 +25,31 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
         L"<\u00e9 a='1' \"b>x</\u00e9><b item=c/><a b",
     };
     const int startCount = int(sizeof(starts) / sizeof(starts[0]));
-    const wchar_t* names[] = {L"a", L"b", L"item"};
-    const wchar_t* values[] = {nullptr, L"", L"v", L"x<y&z\"'", L"a]]>b", L"  spaced  ", L"k=v", L"\u00e9="};
+    // Names, values and node texts that carry markup: those that would read
+    // as other nodes or pair with tags of the text must be refused.
+    const wchar_t* names[] = {L"a", L"b", L"item", L"zz", L"a>", L"b><c", L"1x", L"x/y", L"q\"", L"e=f", L"<g", L"i t"};
+    const int nameCount = int(sizeof(names) / sizeof(names[0]));
+    const wchar_t* values[] = {nullptr, L"", L"v", L"x<y&z\"'", L"a]]>b", L"  spaced  ", L"k=v", L"\u00e9=",
+                               L"--><x/><!--", L"p?><b/><?q", L"<b/>", L">", L"->"};
     const int valueCount = int(sizeof(values) / sizeof(values[0]));
     // Stray units a mutation puts into the text, to reach more ill-formed tags.
     const wchar_t strays[] = L"\"'<>/= \u00e9";
     const int flagChoices[] = {0, XML_NODE_NO_LINE_BREAK, XML_NODE_BEFORE, XML_NODE_SPACE_SLASH,
-                               XML_NODE_CDATA_VALUE, XML_NODE_BEFORE | XML_NODE_NO_LINE_BREAK, XML_NODE_CONTENT};
-    const int nodeKinds[] = {XML_TYPE_TEXT, XML_TYPE_COMMENT, XML_TYPE_PI, XML_TYPE_CDATA, XML_TYPE_ELEMENT, XML_TYPE_LONE_END_TAG};
-    // Markup for inner markup and sub-documents: never an end tag or an
-    // unended start tag of a name the document may hold (those pair with
-    // other tags once inserted), and some that leave a construct open.
+                               XML_NODE_CDATA_VALUE, XML_NODE_BEFORE | XML_NODE_NO_LINE_BREAK, XML_NODE_CONTENT,
+                               XML_NODE_NO_END_TAG, XML_NODE_NO_END_TAG | XML_NODE_BEFORE};
+    const int flagCount = int(sizeof(flagChoices) / sizeof(flagChoices[0]));
+    const int nodeKinds[] = {XML_TYPE_TEXT, XML_TYPE_COMMENT, XML_TYPE_PI, XML_TYPE_CDATA, XML_TYPE_ELEMENT,
+                             XML_TYPE_LONE_END_TAG, XML_TYPE_DOCTYPE};
+    const int kindCount = int(sizeof(nodeKinds) / sizeof(nodeKinds[0]));
+    const wchar_t* nodeTexts[] = {L"x--><b/><!--y", L"p?><b/><?q", L"<b/>", L"<!DOCTYPE r>", L"b><c", L"x]]>",
+                                  L">", L"?", L"c x='1'"};
+    const int nodeTextCount = int(sizeof(nodeTexts) / sizeof(nodeTexts[0]));
+    // Markup for inner markup and sub-documents, with end tags and unended
+    // start tags of names the document holds, and some that leave a
+    // construct open.
     const wchar_t* markups[] = {L"<b/>", L"<a>t</a><b/>", L"x<item k='1'/>y", L"hello", L"<b><c/></b>",
-                                L"<b/></zz>", L"<u>t", L"", L"<!-- open", L"<b a='x", L"a<", L"<![CDATA[x]]><a/>"};
+                                L"<b/></zz>", L"<u>t", L"", L"<!-- open", L"<b a='x", L"a<", L"<![CDATA[x]]><a/>",
+                                L"</a>", L"<a>", L"</item><b/>", L"<b>x", L"<r>", L"</r>"};
     const int markupCount = int(sizeof(markups) / sizeof(markups[0]));
     std::mt19937 random(20261227);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
@@ -47,9 +59,9 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
         CXmlDocument doc(starts[run % startCount]);
         bool depthsAsParsed = HasUnendedElement(doc);
         for (int step = 0; step < 60; ++step) {
-            const wchar_t* name = names[pick(3)];
+            const wchar_t* name = names[pick(4) ? pick(4) : pick(nameCount)];
             const wchar_t* value = values[pick(valueCount)];
-            const int flags = flagChoices[pick(7)];
+            const int flags = flagChoices[pick(flagCount)];
             const int op = pick(17);
             // What the failure messages show: the step, the text and position before it.
             const std::string where = "op " + std::to_string(op) + " flags " + std::to_string(flags) + " run " +
@@ -73,21 +85,13 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
                 case 7: edited = doc.AddChildElement(name, value, flags); break;
                 case 8: edited = doc.SetAttribute(name, value); break;
                 case 9:
-                    // New data for a lone end tag names no element either.
-                    if (doc.m_nodeKind == XML_TYPE_LONE_END_TAG && value &&
-                        before.find(L"<" + std::wstring(value)) != std::wstring::npos)
-                        break;
-                    edited = doc.SetElementData(doc.m_elementIndex, value, flags & XML_NODE_CDATA_VALUE);
+                    edited = doc.SetElementData(doc.m_elementIndex, pick(2) ? value : nodeTexts[pick(nodeTextCount)],
+                                                flags & XML_NODE_CDATA_VALUE);
                     break;
-                case 10: {
-                    // A lone end tag never names an element, or it would end one
-                    // (stray units can make a start tag of an old "</zz>").
-                    const int kind = nodeKinds[pick(6)];
-                    if (kind == XML_TYPE_LONE_END_TAG && before.find(L"<zz") != std::wstring::npos)
-                        break;
-                    edited = doc.AddNode(kind, kind == XML_TYPE_LONE_END_TAG ? L"zz" : name, flags);
+                case 10:
+                    edited = doc.AddNode(nodeKinds[pick(kindCount)], pick(2) ? name : nodeTexts[pick(nodeTextCount)],
+                                         flags);
                     break;
-                }
                 case 11: edited = doc.RemoveElement(); break;
                 case 12: edited = doc.RemoveChildElement(); break;
                 case 13: edited = doc.RemoveNode(); break;
@@ -96,17 +100,11 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
                     // Refused calls leave the text; the others insert even
                     // ill-formed markup, so the text tells which happened.
                     const wchar_t* markup = markups[pick(markupCount)];
-                    if ((wcsstr(markup, L"<u>") && before.find(L"<u") != std::wstring::npos) ||
-                        (wcsstr(markup, L"</zz>") && before.find(L"<zz") != std::wstring::npos))
-                        break;
                     if (op == 15)
                         doc.SetInnerMarkup(markup);
                     else
                         doc.AddSubDocument(markup, flags | (pick(2) ? XML_NODE_CHILD : 0));
                     edited = doc.GetDocumentText() != before;
-                    if (!edited)
-                        break;
-                    depthsAsParsed = depthsAsParsed || HasUnendedElement(doc);
                     break;
                 }
                 case 14: {
@@ -126,6 +124,9 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
                 continue;
             }
             ++edits;
+            // Elements moved out of an unended one keep the depth they were
+            // parsed at; a fresh parse may give them another.
+            depthsAsParsed = depthsAsParsed || HasUnendedElement(doc);
             ASSERT_EQ(CompareWithFreshParse(doc, !depthsAsParsed), "") << where << "\ngave " << testing::PrintToString(doc.GetDocumentText());
             if (doc.m_nodeLength != 0) {
                 ASSERT_LE(size_t(doc.m_nodeStart + doc.m_nodeLength), doc.GetDocumentText().size()) << where;

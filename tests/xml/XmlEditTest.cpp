@@ -2,6 +2,7 @@
 // new parse.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,95 @@ TEST(XmlEdit, RefusalsChangeNothing) {
     EXPECT_FALSE(reading.AddElement(L"a", nullptr, 0));
     EXPECT_FALSE(reading.AddNode(XML_TYPE_COMMENT, L"c", 0));
     EXPECT_EQ(reading.GetDocumentText(), L"");
+}
+
+// Everything an edit may change, to check that a refusal changed none of it.
+struct DocumentState {
+    std::wstring text;
+    std::vector<int> position;
+    std::vector<uint32_t> records;
+
+    explicit DocumentState(const CXmlDocument& doc)
+        : text(doc.GetDocumentText()),
+          position{doc.m_parentIndex, doc.m_elementIndex, doc.m_childIndex, doc.m_nextFreeIndex,
+                   doc.m_nodeKind,    doc.m_nodeStart,    doc.m_nodeLength} {
+        for (int i = 0; i < doc.m_nextFreeIndex; ++i) {
+            const XmlElementRecord& r = doc.Record(i);
+            records.insert(records.end(), {uint32_t(r.start), uint32_t(r.length), r.tagLengths, r.flags,
+                                           uint32_t(r.parent), uint32_t(r.firstChild), uint32_t(r.nextSibling),
+                                           uint32_t(r.prevSibling)});
+        }
+    }
+    bool operator==(const DocumentState& o) const {
+        return text == o.text && position == o.position && records == o.records;
+    }
+};
+
+// Edits that would make the text read differently from the records: each is
+// refused and leaves text, records and position as they were.
+TEST(XmlEdit, EditsThatWouldMisreadAreRefused) {
+    auto enterR = [](CXmlDocument& d) { d.FindNextElement(L"r"); d.EnterElement(); };
+    auto onR = [](CXmlDocument& d) { d.FindNextElement(L"r"); };
+    auto onA = [](CXmlDocument& d) { d.FindNextElement(L"r"); d.EnterElement(); d.FindNextElement(L"a"); };
+    auto node = [](int kind) {
+        return [kind](CXmlDocument& d) { d.FindNextElement(L"r"); d.EnterElement(); d.FindNextNode(kind); };
+    };
+    struct Case {
+        const char* what;
+        const wchar_t* doc;
+        std::function<void(CXmlDocument&)> position;
+        std::function<bool(CXmlDocument&)> edit;
+    } cases[] = {
+        // Node texts that end their construct early or make more markup.
+        {"comment ending early", L"<r/>", onR, [](CXmlDocument& d) { return d.AddNode(XML_TYPE_COMMENT, L"x--><b/><!--y", 0); }},
+        {"comment ended by its start", L"<r/>", onR, [](CXmlDocument& d) { return d.AddNode(XML_TYPE_COMMENT, L">", 0); }},
+        {"instruction ending early", L"<r/>", onR, [](CXmlDocument& d) { return d.AddNode(XML_TYPE_PI, L"p?><b/><?q", 0); }},
+        {"CDATA ending early", L"<r/>", onR, [](CXmlDocument& d) { return d.AddNode(XML_TYPE_CDATA, L"a]]>b", 0); }},
+        {"doctype that is an element", L"<r/>", onR, [](CXmlDocument& d) { return d.AddNode(XML_TYPE_DOCTYPE, L"<b/>", 0); }},
+        {"element node of two tags", L"<r/>", onR, [](CXmlDocument& d) { return d.AddNode(XML_TYPE_ELEMENT, L"b><c", 0); }},
+        {"comment data ending early", L"<r><!--c--></r>", node(XML_TYPE_COMMENT),
+         [](CXmlDocument& d) { return d.SetElementData(d.m_elementIndex, L"--><x/><!--", 0); }},
+        // Names with markup characters.
+        {"name with >", L"<r/>", onR, [](CXmlDocument& d) { return d.AddElement(L"a>", nullptr, 0); }},
+        {"name with space", L"<r/>", onR, [](CXmlDocument& d) { return d.AddElement(L"a b", L"v", 0); }},
+        {"name starting with a digit", L"<r/>", onR, [](CXmlDocument& d) { return d.AddElement(L"1a", nullptr, 0); }},
+        {"child name with /", L"<r/>", onR, [](CXmlDocument& d) { return d.AddChildElement(L"x/y", nullptr, 0); }},
+        {"attribute name with >", L"<r/>", onR, [](CXmlDocument& d) { return d.SetAttribute(L"x>", L"1"); }},
+        // Lone end tags that would close an open tag.
+        {"end tag of the parent", L"<r><a/></r>", onA, [](CXmlDocument& d) { return d.AddNode(XML_TYPE_LONE_END_TAG, L"r", 0); }},
+        {"end tag of an unended sibling", L"<r><u><a/></r>", onA,
+         [](CXmlDocument& d) { return d.AddNode(XML_TYPE_LONE_END_TAG, L"u", 0); }},
+        {"lone end tag data naming the parent", L"<r></x></r>", node(XML_TYPE_LONE_END_TAG),
+         [](CXmlDocument& d) { return d.SetElementData(d.m_elementIndex, L"r", 0); }},
+        {"inner markup closing its element", L"<r>x</r>", onR, [](CXmlDocument& d) { return d.SetInnerMarkup(L"</r>"); }},
+        // Start tags left open that a later end tag would close.
+        {"unended element before a lone end tag", L"<r></a></r>", enterR,
+         [](CXmlDocument& d) { return d.AddElement(L"a", nullptr, XML_NODE_NO_END_TAG | XML_NODE_BEFORE); }},
+        {"unended child named as its parent", L"<r/>", onR,
+         [](CXmlDocument& d) { return d.AddChildElement(L"r", nullptr, XML_NODE_NO_END_TAG); }},
+        {"sub-document taking the parent's end tag", L"<r><a/></r>", onA,
+         [](CXmlDocument& d) { return d.AddSubDocument(L"<r>", 0); }},
+        // Data on a faulty node would write nothing in its place.
+        {"data on a faulty node", L"<r>< x</r>", node(XML_TYPE_BAD_NODE),
+         [](CXmlDocument& d) { return d.SetElementData(d.m_elementIndex, L"t", 0); }},
+    };
+    for (const Case& c : cases) {
+        CXmlDocument doc(c.doc);
+        c.position(doc);
+        const DocumentState before(doc);
+        EXPECT_FALSE(c.edit(doc)) << c.what;
+        EXPECT_TRUE(DocumentState(doc) == before) << c.what << ": " << testing::PrintToString(doc.GetDocumentText());
+    }
+    // The same edits with harmless texts go through, so the refusals above
+    // are about the markup, not the place.
+    CXmlDocument doc(L"<r><!--c--><a/></r>");
+    onA(doc);
+    EXPECT_TRUE(doc.AddNode(XML_TYPE_LONE_END_TAG, L"x", 0));
+    EXPECT_TRUE(doc.AddNode(XML_TYPE_COMMENT, L"x-y", 0));
+    EXPECT_TRUE(doc.AddElement(L"n:m", nullptr, 0));
+    EXPECT_TRUE(doc.SetAttribute(L"k", L"1"));
+    EXPECT_TRUE(doc.AddElement(L"b", nullptr, XML_NODE_NO_END_TAG));
+    ExpectRecordsLikeAFreshParse(doc);
 }
 
 TEST(XmlEdit, IndexesThatNameNoElementAreRefused) {

@@ -49,79 +49,54 @@ std::string Utf16(const std::wstring& text, bool bigEndian) {
     return bytes;
 }
 
-TEST_F(XmlFileMode, ReadFileModeParsesAsAWholeParse) {
+TEST_F(XmlFileMode, ReadFileModeReadsWhatLoadFileReadsInABoundedWindow) {
     const std::wstring text = StraddlingDocument();
     std::wstring sjisText = text;  // declared and free of characters shift_jis lacks
     sjisText.replace(0, 21, L"<?xml version=\"1.0\" encoding=\"shift_jis\"?>");
     for (wchar_t& c : sjisText)
         if (c == L'\xE9' || c == 0xD83D || c == 0xDE00) c = L'\x30A2';
-    const struct { const char* name; std::string bytes; std::wstring expected; } cases[] = {
-        {"utf-8", Encode(text, CP_UTF8), text},
-        {"utf-8 marked", "\xEF\xBB\xBF" + Encode(text, CP_UTF8), text},
-        {"utf-16le", Utf16(text, false), text},
-        {"utf-16be", Utf16(text, true), text},
-        {"shift_jis", Encode(sjisText, 932), sjisText},
+    const struct { const char* name; std::string bytes; } cases[] = {
+        {"utf-8", Encode(text, CP_UTF8)},
+        {"utf-8 marked", "\xEF\xBB\xBF" + Encode(text, CP_UTF8)},
+        {"utf-16le", Utf16(text, false)},
+        {"utf-16be", Utf16(text, true)},
+        {"shift_jis", Encode(sjisText, 932)},
     };
     for (const auto& c : cases) {
         WriteBytes(Path(L"in.xml"), c.bytes);
+        CXmlDocument whole;
+        ASSERT_TRUE(whole.LoadFile(Path(L"in.xml")));
+        const std::wstring expected = ReadInDocumentOrder(whole);
         CXmlDocument doc;
         ASSERT_TRUE(doc.OpenReadFile(Path(L"in.xml"))) << c.name << " " << doc.m_reportText;
         ASSERT_NE(nullptr, doc.m_fileStream);
-        EXPECT_GT(doc.m_fileStream->blockBasis, 16384) << c.name << ": more than one block was read";
-        EXPECT_TRUE(doc.GetDocumentText() == c.expected) << c.name;
-        EXPECT_EQ("", CompareWithFreshParse(doc, true)) << c.name;
+        // The reading operations read on through the file; the path comes
+        // from the counted tag stack.
+        ASSERT_TRUE(doc.FindNextElement(L"root") && doc.EnterElement());
+        size_t largestWindow = 0;
+        for (int n = 0; doc.FindNextElement(L"long"); ++n) {
+            largestWindow = std::max(largestWindow, doc.GetDocumentText().size());
+            EXPECT_EQ(n == 0 ? L"/root/long" : L"/root/long[" + std::to_wstring(n + 1) + L"]",
+                      doc.BuildElementPath(doc.m_elementIndex)) << c.name;
+            EXPECT_EQ(4u, doc.GetAttribute(L"name").size()) << c.name;
+        }
+        EXPECT_TRUE(doc.FindNextElement(L"") == false);  // past the last one
+        EXPECT_LT(largestWindow, size_t(70000)) << c.name << ": the text is a window on the file";
+        EXPECT_EQ(16384, doc.m_fileStream->blockBasis) << c.name << ": everything read was consumed";
         EXPECT_TRUE(doc.CheckWellFormed());
-        // Reading works in the mode; setting text and editing do not.
-        ASSERT_TRUE(doc.FindNextElement(L"root") && doc.EnterElement() && doc.FindNextElement(L"long"));
-        EXPECT_EQ(L"/root/long", doc.BuildElementPath(doc.m_elementIndex));
-        EXPECT_EQ(c.expected.substr(c.expected.find(L"name=\"") + 6, 4), doc.GetAttribute(L"name")) << c.name;
         EXPECT_FALSE(doc.SetDocumentText(L"<x/>"));
         EXPECT_FALSE(doc.AddElement(L"x", nullptr, 0));
         EXPECT_FALSE(doc.SetAttribute(L"a", L"b"));
         EXPECT_FALSE(doc.OpenReadFile(Path(L"in.xml")));
         EXPECT_TRUE(doc.CloseFile());
         EXPECT_EQ(0u, doc.m_docFlags & uint32_t(XML_DOC_READ_FILE));
-        EXPECT_TRUE(doc.SetAttribute(L"a", L"b"));  // an ordinary document again
+        EXPECT_EQ(L"", doc.GetDocumentText());  // the window is gone with the file
         EXPECT_FALSE(doc.CloseFile());
+        // A second pass reads every element as the whole load does.
+        ASSERT_TRUE(doc.OpenReadFile(Path(L"in.xml")));
+        EXPECT_TRUE(ReadInDocumentOrder(doc) == expected) << c.name;
+        EXPECT_TRUE(doc.CloseFile());
     }
-}
-
-// The refill drops what the reader consumed, gathers what it asked for, and
-// sizes the next block from what is still unconsumed.
-TEST_F(XmlFileMode, RefillsDropConsumedTextAndGather) {
-    std::string bytes;
-    for (int i = 0; bytes.size() < 100000; ++i) bytes += "<e>" + std::to_string(i) + "</e>";
-    WriteBytes(Path(L"r.xml"), bytes);
-    XmlFileStream stream;
-    stream.streamFlags = XML_DOC_READ_FILE;
-    ASSERT_TRUE(stream.Open(Path(L"r.xml")));
-    std::wstring text;
-    stream.docText = &text;
-    stream.blockBytes = stream.blockBasis;
-    ASSERT_TRUE(stream.ReadText(text));
-    ASSERT_EQ(size_t(16384), text.size());
-    const std::wstring first = text;
-
-    stream.consumed = 10000;
-    stream.SetGatherStart(100);
-    ASSERT_TRUE(stream.ReadNextBlock());
-    EXPECT_EQ(16384, stream.blockBasis);  // 6384 left unconsumed: no doubling
-    EXPECT_EQ(10004, stream.blockBytes);  // 16384 - 6384, plus 4
-    EXPECT_EQ(0, stream.consumed);
-    EXPECT_TRUE(text == first.substr(10000) + std::wstring(bytes.begin() + 16384, bytes.begin() + 26388));
-    std::wstring gathered;
-    EXPECT_EQ(0, stream.TakeGathered(gathered));
-    EXPECT_TRUE(gathered == first.substr(100, 9900));
-    EXPECT_EQ(-1, stream.gatherStart);
-
-    // Nothing consumed: the basis doubles, but never past overflow.
-    ASSERT_TRUE(stream.ReadNextBlock());
-    EXPECT_EQ(32768, stream.blockBasis);
-    stream.blockBasis = INT32_MAX / 4 + 1;
-    ASSERT_TRUE(stream.ReadNextBlock());
-    EXPECT_EQ(INT32_MAX / 4 + 1, stream.blockBasis);
-    EXPECT_TRUE(text == std::wstring(bytes.begin() + 10000, bytes.end()));
-    EXPECT_FALSE(stream.ReadNextBlock());  // the end of the file
 }
 
 TEST_F(XmlFileMode, FailedOpenLeavesTheDocument) {
@@ -217,14 +192,52 @@ TEST_F(XmlFileMode, WriteFileModeEditsTheWindowOnly) {
     EXPECT_EQ(uint32_t(XML_DOC_UTF16LE_FILE), back.m_docFlags);
 }
 
-TEST_F(XmlFileMode, DestroyingTheDocumentLeavesTheMode) {
-    {
+// Only CloseFile commits: a document destroyed in write-file mode (as while
+// an exception unwinds) leaves the target byte for byte and no temporary
+// file; an append is cut back to where it began.
+TEST_F(XmlFileMode, DestroyingTheDocumentAbandonsTheMode) {
+    WriteBytes(Path(L"d.xml"), "\xEF\xBB\xBFold");
+    WriteBytes(Path(L"log.xml"), "<a/>");
+    try {
         CXmlDocument doc;
+        CXmlDocument log(XML_DOC_APPEND_FILE);
         ASSERT_TRUE(doc.OpenWriteFile(Path(L"d.xml")));
-        doc.AddElement(L"r", nullptr, XML_NODE_NO_END_TAG);
-        doc.AddElement(L"x", L"1", 0);
+        ASSERT_TRUE(log.OpenWriteFile(Path(L"log.xml")));
+        for (CXmlDocument* d : {&doc, &log}) {
+            ASSERT_TRUE(d->AddElement(L"r", nullptr, XML_NODE_NO_END_TAG));
+            for (int i = 0; i < 20000; ++i) ASSERT_TRUE(d->AddElement(L"x", L"1", 0));
+        }
+        EXPECT_GT(ReadBytes(Path(L"log.xml")).size(), size_t(4)) << "the window went out to the file";
+        throw 1;
+    } catch (int) {
     }
-    EXPECT_EQ("<r>\r\n<x>1</x>\r\n</r>", ReadBytes(Path(L"d.xml")));
+    EXPECT_EQ("\xEF\xBB\xBFold", ReadBytes(Path(L"d.xml")));
+    EXPECT_EQ("<a/>", ReadBytes(Path(L"log.xml")));
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((dir + L"*.tmp").c_str(), &found);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, find);
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    {
+        CXmlDocument reading;
+        ASSERT_TRUE(reading.OpenReadFile(Path(L"d.xml")));
+    }
+    // The file is closed: it can be replaced.
+    EXPECT_TRUE(DeleteFileW(Path(L"d.xml").c_str()));
+}
+
+// End tags repeat the names as the parser reads them, not the readers'
+// tokens («<a;b>» is closed by «</a;b>»).
+TEST_F(XmlFileMode, WriteFileModeClosesElementsWithTheirParsedNames) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.OpenWriteFile(Path(L"n.xml")));
+    doc.AddSubDocument(L"<a;b k='1'>", 0);
+    ASSERT_TRUE(doc.AddElement(L"x", nullptr, 0)) << doc.m_reportText;
+    doc.AddSubDocument(L"<c!d>", 0);
+    ASSERT_TRUE(doc.AddElement(L"y", nullptr, 0)) << doc.m_reportText;
+    ASSERT_TRUE(doc.CloseFile()) << doc.m_reportText;
+    EXPECT_EQ("<a;b k='1'><x/><c!d>\r\n<y/>\r\n</c!d></a;b>", ReadBytes(Path(L"n.xml")));
+    CXmlDocument back;
+    EXPECT_TRUE(back.LoadFile(Path(L"n.xml"))) << back.m_reportText;
 }
 
 TEST_F(XmlFileMode, AFailedWriteRefusesLaterEditsAndKeepsTheOldFile) {

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
+#include "XmlFileStream.h"
 #include "XmlFileTestSupport.h"
 
 namespace {
@@ -104,11 +107,18 @@ TEST_F(XmlFile, RefusesFilesTooLargeForTheProcess) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     LARGE_INTEGER size;
     size.QuadPart = 0x120000000LL;  // 4.5 GB: beyond 32 bits, sparse on disk
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "<r>", 3, &written, nullptr));
     ASSERT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h));
     CloseHandle(h);
     std::wstring text, report;
     EXPECT_FALSE(CXmlDocument::ReadTextFile(path, text, &report, nullptr, nullptr));
     EXPECT_EQ(std::to_wstring(ERROR_FILE_TOO_LARGE), EventAttribute(report, L"file_error", L"n")) << report;
+    // Read-file mode holds a window, whatever the size.
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.OpenReadFile(path)) << doc.m_reportText;
+    EXPECT_TRUE(doc.FindNextElement(L"r"));
+    EXPECT_TRUE(doc.CloseFile());
     DeleteFileW(path.c_str());
 }
 
@@ -249,5 +259,122 @@ TEST_F(XmlFile, AppendsWithOneMarkAndKeepsTheFlag) {
     ASSERT_TRUE(CXmlDocument::WriteTextFile(Path(L"w16.xml"), L"<a/>", nullptr, &wide, nullptr));
     ASSERT_TRUE(CXmlDocument::WriteTextFile(Path(L"w16.xml"), L"<b/>", nullptr, &wide, nullptr));
     EXPECT_EQ(std::string("\xFF\xFE<\0a\0/\0>\0<\0b\0/\0>\0", 18), ReadBytes(Path(L"w16.xml")));
+}
+}  // namespace
+
+namespace {
+bool HasEvent(const std::wstring& report, const wchar_t* event) {
+    const Events names = EventNames(report);
+    return std::find(names.begin(), names.end(), event) != names.end();
+}
+
+// The character a code page writes for one it lacks, as read back.
+wchar_t DefaultCharOf(int codePage) {
+    CPINFOEXW info;
+    wchar_t wide[4] = {L'?'};
+    if (GetCPInfoExW(UINT(codePage), 0, &info))
+        MultiByteToWideChar(UINT(codePage), 0, reinterpret_cast<const char*>(info.DefaultChar),
+                            info.DefaultChar[1] ? 2 : 1, wide, 4);
+    return wide[0];
+}
+
+// Every name of the charset table declared in a saved document: the file
+// loads back as the same text, or with the page's default character where a
+// character was lost (reported, never a look-alike), or the save is refused
+// with a report event and the target stays as it was.
+TEST_F(XmlFile, SavedDocumentsLoadBackInEveryDeclaredEncoding) {
+    const std::wstring body = L"<r a=\"caf\xE9\">\x4E2D\x6587 \x20AC\x0100 &amp; ascii</r>";
+    int buckets = 0, same = 0, lossy = 0, refused = 0;
+    const wchar_t* const* table = XmlCharsetBuckets(&buckets);
+    for (int b = 0; b < buckets; ++b) {
+        for (const wchar_t* e = table[b]; *e;) {
+            const int length = (e[0] - L'0') * 10 + (e[1] - L'0');
+            const std::wstring name(e + 7, size_t(length));
+            e += 7 + length;
+            const std::wstring text = L"<?xml version=\"1.0\" encoding=\"" + name + L"\"?>" + body;
+            WriteBytes(Path(L"rt.xml"), "old");
+            CXmlDocument doc(text);
+            if (!doc.SaveFile(Path(L"rt.xml"))) {
+                ++refused;
+                EXPECT_FALSE(EventNames(doc.m_reportText).empty()) << name;
+                EXPECT_EQ("old", ReadBytes(Path(L"rt.xml"))) << name;
+                continue;
+            }
+            CXmlDocument back;
+            EXPECT_TRUE(back.LoadFile(Path(L"rt.xml"))) << name << " " << back.m_reportText;
+            const std::wstring& read = back.GetDocumentText();
+            const bool loss = HasEvent(doc.m_reportText, L"conversion_loss");
+            const int page = CXmlDocument::CharsetToCodePage(name);
+            const bool unicode = page == 65001 || page == 1200 || page == 1201 || page == 12000 || page == 12001;
+            EXPECT_TRUE(!unicode || read == text) << name << ": every character fits";
+            if (!loss && read == text) {
+                ++same;
+                continue;
+            }
+            ++lossy;
+            EXPECT_TRUE(loss) << name << ": changed without a loss reported";
+            const wchar_t lost = DefaultCharOf(CXmlDocument::CharsetToCodePage(name));
+            ASSERT_EQ(text.size(), read.size()) << name;
+            for (size_t i = 0; i < text.size(); ++i)
+                EXPECT_TRUE(read[i] == text[i] || (text[i] >= 0x80 && read[i] == lost))
+                    << name << " at " << i << ": " << int(text[i]) << " became " << int(read[i]);
+        }
+    }
+    printf("%d names read back the same, %d with a reported loss, %d refused\n", same, lossy, refused);
+    EXPECT_EQ(365, same + lossy + refused);
+}
+
+TEST_F(XmlFile, LossyAndUnreadableEncodings) {
+    // No best-fit look-alikes: the default character and a reported loss.
+    std::wstring report;
+    const std::wstring ascii = L"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>caf\xE9 \x0100</a>";
+    ASSERT_TRUE(CXmlDocument::WriteTextFile(Path(L"a.xml"), ascii, &report, nullptr, nullptr));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>caf? ?</a>", ReadBytes(Path(L"a.xml")));
+    EXPECT_TRUE(HasEvent(report, L"conversion_loss")) << report;
+    // A stateful page that takes no default-character pointer shows a loss
+    // by converting back.
+    const std::wstring jis = L"<?xml version=\"1.0\" encoding=\"iso-2022-jp\"?><a>\x65E5\x0100</a>";
+    if (IsValidCodePage(50220)) {
+        ASSERT_TRUE(CXmlDocument::WriteTextFile(Path(L"j.xml"), jis, &report, nullptr, nullptr));
+        EXPECT_TRUE(HasEvent(report, L"conversion_loss")) << report;
+    }
+    // UTF-7 would write "<" as base64 and the file would read as no markup.
+    WriteBytes(Path(L"u7.xml"), "old");
+    CXmlDocument utf7(L"<?xml version=\"1.0\" encoding=\"utf-7\"?><a>x</a>");
+    EXPECT_FALSE(utf7.SaveFile(Path(L"u7.xml")));
+    EXPECT_EQ(L"utf-7", EventAttribute(utf7.m_reportText, L"encoding_refused", L"encoding")) << utf7.m_reportText;
+    EXPECT_EQ("old", ReadBytes(Path(L"u7.xml")));
+}
+
+// Unmarked files whose first character is "<" in 32- or 16-bit units are
+// read in those units, as UTF-32 documents are saved.
+TEST_F(XmlFile, UnmarkedWideFilesReadInTheirUnits) {
+    const std::wstring decl = L"<?xml version=\"1.0\"?>";
+    const struct { const wchar_t* encoding; std::string head; } cases[] = {
+        {L"UTF-32", std::string("<\0\0\0?\0\0\0", 8)},
+        {L"utf-32be", std::string("\0\0\0<\0\0\0?", 8)},
+    };
+    for (const auto& c : cases) {
+        const std::wstring text = L"<?xml version=\"1.0\" encoding=\"" + std::wstring(c.encoding) +
+                                  L"\"?><a>\x4E2D\x6587 \x20AC\xD83D\xDE00</a>";
+        CXmlDocument doc(text);
+        ASSERT_TRUE(doc.SaveFile(Path(L"w.xml"))) << doc.m_reportText;
+        EXPECT_EQ(c.head, ReadBytes(Path(L"w.xml")).substr(0, 8));
+        CXmlDocument back;
+        EXPECT_TRUE(back.LoadFile(Path(L"w.xml"))) << back.m_reportText;
+        EXPECT_TRUE(back.GetDocumentText() == text) << c.encoding;
+    }
+    std::string le, be;
+    for (wchar_t ch : decl + L"<a>\x4E2D</a>") {
+        le += char(ch & 0xFF), le += char(ch >> 8);
+        be += char(ch >> 8), be += char(ch & 0xFF);
+    }
+    for (const std::string& bytes : {le, be}) {
+        WriteBytes(Path(L"w16.xml"), bytes);
+        CXmlDocument back;
+        EXPECT_TRUE(back.LoadFile(Path(L"w16.xml")));
+        EXPECT_TRUE(back.GetDocumentText() == decl + L"<a>\x4E2D</a>");
+        EXPECT_EQ(0u, back.m_docFlags & XML_DOC_MARK_FLAGS) << "no mark was found";
+    }
 }
 }  // namespace

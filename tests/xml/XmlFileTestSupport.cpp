@@ -61,3 +61,28 @@ std::wstring EventAttribute(const std::wstring& report, const wchar_t* event, co
     }
     return L"<none>";
 }
+
+std::wstring ReadInDocumentOrder(CXmlDocument& doc) {
+    // One line per element: line breaks in values show as a sign of their own.
+    auto oneLine = [](std::wstring text) {
+        for (wchar_t& c : text)
+            if (c == L'\n') c = 0x240A;
+        return text;
+    };
+    std::wstring out;
+    for (int depth = 0;;) {
+        if (doc.FindNextElement(L"")) {
+            out += std::to_wstring(depth) + L" " + doc.GetNodeName();
+            std::wstring name, value;
+            for (int i = 0; doc.GetAttributeAt(i, &name, &value); ++i)
+                out += L" " + oneLine(name) + L"=" + oneLine(value);
+            out += L" [" + oneLine(doc.GetElementData(doc.m_elementIndex)) + L"]\n";
+            if (doc.EnterElement())
+                ++depth;
+            continue;
+        }
+        if (depth == 0 || !doc.LeaveElement())
+            return out;
+        --depth;
+    }
+}

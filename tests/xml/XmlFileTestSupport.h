@@ -14,3 +14,6 @@ std::string ReadBytes(const std::wstring& path);
 std::vector<std::wstring> EventNames(const std::wstring& report);
 // An attribute of the first event of that name, or "<none>".
 std::wstring EventAttribute(const std::wstring& report, const wchar_t* event, const wchar_t* attribute);
+// Every element in document order, as the finds, enter, leave and reads see
+// it: one line each of depth, name, attributes and data.
+std::wstring ReadInDocumentOrder(CXmlDocument& doc);

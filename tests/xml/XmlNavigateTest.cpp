@@ -113,6 +113,33 @@ TEST(XmlNavigate, AttributeReads) {
     EXPECT_EQ(doc.GetElementAttribute(0, L"x"), L"");
 }
 
+// The attributes of the current tag are read once and kept: reads in any
+// order give what a first read gives, and an edit or another tag is seen.
+TEST(XmlNavigate, RepeatedAttributeReadsFollowTagAndEdits) {
+    CXmlDocument doc(L"<?p a='pi'?><r a='1' b=\"x&amp;y\" c='3' d e=5 />");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    const wchar_t* order[][2] = {{L"c", L"3"}, {L"a", L"1"}, {L"zz", L""}, {L"b", L"x&y"},
+                                 {L"d", L"d"}, {L"e", L"5"}, {L"a", L"1"}, {L"id=7", L""}};
+    for (auto& read : order)
+        EXPECT_EQ(doc.GetAttribute(read[0]), read[1]) << testing::PrintToString(std::wstring(read[0]));
+    // Same length, other value: the kept offsets would still fit.
+    ASSERT_TRUE(doc.SetAttribute(L"a", L"2"));
+    EXPECT_EQ(doc.GetAttribute(L"a"), L"2");
+    ASSERT_TRUE(doc.SetAttribute(L"c", L"44"));
+    EXPECT_EQ(doc.GetAttribute(L"c"), L"44");
+    EXPECT_EQ(doc.GetAttribute(L"e"), L"5");
+    // The processing instruction before r, current with r's index before it.
+    doc.RewindPosition();
+    ASSERT_EQ(doc.FindNextNode(XML_TYPE_PI), XML_TYPE_PI);
+    EXPECT_EQ(doc.GetAttribute(L"a"), L"pi");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    EXPECT_EQ(doc.GetAttribute(L"a"), L"2");
+    // A new text at the same place.
+    doc.SetDocumentText(L"<?p a='pi'?><r a='9'/>");
+    ASSERT_TRUE(doc.FindNextElement(L"r"));
+    EXPECT_EQ(doc.GetAttribute(L"a"), L"9");
+}
+
 TEST(XmlNavigate, AttributesByNumber) {
     CXmlDocument doc(L"<a id='1' name=\"x&lt;y\" flag/>");
     ASSERT_TRUE(doc.FindNextElement(L"a"));

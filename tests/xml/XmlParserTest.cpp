@@ -45,6 +45,14 @@ TEST(XmlNodeScanner, FindsNodeKindsAndEnds) {
         {L"<a b='c'/>", {{E, 0, 10, true}}},
         {L"<a b=\"x/\">", {{E, 0, 10, false}}},
         {L"<a/>", {{E, 0, 4, true}}},
+        // Plain attributes, and tags that look plain up to a point.
+        {L"<a b=\"1\" c='x>y' />", {{E, 0, 19, true}}},
+        {L"<a b=\"1\"/><c>", {{E, 0, 10, true}, {E, 10, 3, false}}},
+        {L"<a b=\"1\"c='2'>", {{E, 0, 14, false}}},
+        {L"<a b=\"1\" / >", {{E, 0, 12, false}}},
+        {L"<a b = \"/>\" />", {{E, 0, 14, true}}},
+        {L"<a b=\"1\" c=d/>", {{E, 0, 14, false}}},
+        {L"<a b=\"1>", {{X, 0, 8, false}}},  // the quote is never closed
         {L"a > b", {{T, 0, 3, false}, {T, 3, 2, false}}},
         {L"x<a>", {{T, 0, 1, false}, {E, 1, 3, false}}},
         {L"  \r\n<a>", {{W, 0, 4, false}, {E, 4, 3, false}}},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -120,6 +121,49 @@ TEST(XmlRobustness, HostileInputsFinishQuickly) {
     }
 }
 
+// Damaged input parses at the speed of markup: every faulty node is cheap,
+// and once the report is full no event is formatted for it.
+TEST(XmlRobustness, DamagedInputParsesWithinTenTimesOrdinaryMarkup) {
+    const size_t units = 512 * 1024;  // 1 MB of UTF-16
+    auto repeat = [&](const wchar_t* unit) {
+        std::wstring s;
+        while (s.size() < units) s += unit;
+        s.resize(units);
+        return s;
+    };
+    std::wstring ordinary;
+    for (int i = 0; ordinary.size() < units; ++i)
+        ordinary += L"<item id=\"" + std::to_wstring(i) + L"\" name='n'><b>text &amp; more</b><!--c--></item>\r\n";
+    ordinary = L"<r>" + ordinary.substr(0, units - 7) + L"</r>\r\n";
+    std::wstring random(units, L' ');
+    const wchar_t alphabet[] = L"<>/!?-[]=\"' a\r\n&;";
+    Random rng(99);
+    for (wchar_t& c : random) c = alphabet[rng.Below(int(sizeof(alphabet) / sizeof(wchar_t)) - 1)];
+
+    auto seconds = [](const std::wstring& text) {
+        double best = 1e30;
+        for (int run = 0; run < 3; ++run) {
+            CXmlDocument doc;
+            const auto start = std::chrono::steady_clock::now();
+            doc.SetDocumentText(text);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_LT(doc.m_reportText.size(), 1200u);
+        }
+        return best;
+    };
+    const double base = seconds(ordinary);
+    struct Case { const char* what; std::wstring text; };
+    const Case cases[] = {
+        {"runs of <", repeat(L"<")},
+        {"runs of </x", repeat(L"</x")},
+        {"runs of </", repeat(L"</")},
+        {"runs of <!", repeat(L"<!")},
+        {"random markup", random},
+    };
+    for (const Case& c : cases)
+        EXPECT_LT(seconds(c.text), 10 * base) << c.what;
+}
+
 // The one-pass attribute search answers as the general scan does wherever it
 // answers at all.
 TEST(XmlRobustness, PlainAttributeSearchAgreesWithTheGeneralScan) {
@@ -146,6 +190,19 @@ TEST(XmlRobustness, PlainAttributeSearchAgreesWithTheGeneralScan) {
                 if (found) {
                     ASSERT_EQ(general.TokenText(), plain.TokenText()) << testing::PrintToString(text);
                 }
+            }
+            // The document's own reads, which keep what they scanned of the
+            // tag, answer in any order as a scan from the start does.
+            doc.MoveTo(r.parent, e, 0);
+            for (int k = 0; k < 10; ++k) {
+                const wchar_t* name = names[(k * 7 + e) % 10];
+                XmlTokenCursor general(doc.GetDocumentText(), doc.m_docFlags, nullptr);
+                general.nextIndex = r.start + 1;
+                general.attrScanEnd = r.start + r.StartTagLength();
+                const std::wstring want = general.FindAttribute(name, 0, nullptr)
+                    ? CXmlDocument::UnescapeText(general.TokenPointer(), general.TokenLength(), doc.m_docFlags)
+                    : std::wstring();
+                ASSERT_EQ(doc.GetAttribute(name), want) << testing::PrintToString(text) << " record " << e;
             }
         }
     }
