@@ -209,13 +209,17 @@ struct XmlAttributeCache {
     enum { kMaxPairs = 16 };
     uint32_t version = 0;
     int32_t tagStart = -1;
-    int32_t next = 0;   // where the scan goes on
+    int32_t element = 0;  // the record whose start tag it is, 0 for an instruction
+    int32_t next = 0;     // where the scan goes on
     int32_t state = 0;  // 1 more to read, 0 all read, -1 the rest is not plain
     int32_t count = 0;
     XmlPlainPair pairs[kMaxPairs];
 
     // As XmlTokenCursor::FindPlainAttribute on the cursor placed on that tag.
-    int Find(uint32_t textVersion, int tag, XmlTokenCursor& cursor, XmlTextArg name);
+    int Find(uint32_t textVersion, int tag, int record, XmlTokenCursor& cursor, XmlTextArg name);
+    // The pair of that name among those read: its number, -2 when all were
+    // read and none has it, -1 when the rest is unknown.
+    int Known(const wchar_t* text, XmlTextArg name, int length) const;
 };
 struct XmlPathQuery;
 struct XmlFileStream;

@@ -164,7 +164,11 @@ int XmlTokenCursor::ScanNode(XmlNodeSpan& span) {
         }
     } else if (first != 0) {
         delim = L"<"; delimLength = 1; type = XML_TYPE_TEXT;
-        ++i;
+        do ++i; while (text[i] != 0 && text[i] != L'<' && text[i] != L'>');
+        if (text[i] == L'<') {  // text up to the next tag
+            nextIndex = i;
+            goto complete;
+        }
     }
     for (;; ++i) {
         if (pendingName) {

@@ -66,22 +66,30 @@ inline bool NameMatches(const wchar_t* text, const XmlPlainPair& pair, XmlTextAr
 }
 }  // namespace
 
-int XmlAttributeCache::Find(uint32_t textVersion, int tag, XmlTokenCursor& cursor, XmlTextArg name) {
+int XmlAttributeCache::Known(const wchar_t* text, XmlTextArg name, int length) const {
+    for (int k = 0; k < count; ++k)
+        if (NameMatches(text, pairs[k], name, length))
+            return k;
+    return state == 0 ? -2 : -1;
+}
+
+int XmlAttributeCache::Find(uint32_t textVersion, int tag, int record, XmlTokenCursor& cursor, XmlTextArg name) {
     int length = 0;
     if (!cursor.IsPlainName(name, &length))
         return -1;
     if (version != textVersion || tagStart != tag) {
         version = textVersion;
         tagStart = tag;
+        element = record;
         count = 0;
         next = cursor.PlainPairsStart();
         state = next < 0 ? -1 : 1;
     }
-    for (int k = 0; k < count; ++k)
-        if (NameMatches(cursor.text, pairs[k], name, length)) {
-            cursor.TakePlainValue(pairs[k]);
-            return 1;
-        }
+    const int known = Known(cursor.text, name, length);
+    if (known >= 0) {
+        cursor.TakePlainValue(pairs[known]);
+        return 1;
+    }
     while (state == 1) {
         if (count == kMaxPairs) {
             state = -1;  // the rest is left to the general scan
@@ -99,12 +107,25 @@ int XmlAttributeCache::Find(uint32_t textVersion, int tag, XmlTokenCursor& curso
 
 std::wstring CXmlDocument::GetElementAttribute(int index, XmlTextArg name) const {
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    // The element read last, read again with the text unchanged: what was
+    // found of its tag answers without placing a cursor on it.
+    const XmlAttributeCache& kept = m_attributeCache;
+    int length = 0;
+    if (index != 0 && index == kept.element && kept.version == m_textVersion && m_nodeKind == XML_TYPE_ELEMENT &&
+        !InFileMode() && cursor.IsPlainName(name, &length)) {
+        const int known = kept.Known(cursor.text, name, length);
+        if (known >= 0)
+            return UnescapeText(cursor.text + kept.pairs[known].value, kept.pairs[known].valueLength, m_docFlags);
+        if (known == -2)
+            return std::wstring();
+    }
     XmlAttributeScope scope;
     if (name.IsEmpty() || !XmlPlaceOnAttributes(*this, index, cursor, scope))
         return std::wstring();
     // In a file mode the text moves under the offsets: no cache there.
     const int plain = InFileMode() ? cursor.FindPlainAttribute(name)
-                                   : m_attributeCache.Find(m_textVersion, scope.tagStart, cursor, name);
+                                   : m_attributeCache.Find(m_textVersion, scope.tagStart, scope.onElement ? index : 0,
+                                                           cursor, name);
     if (plain == 0 || (plain < 0 && !cursor.FindAttribute(name, 0, nullptr)))
         return std::wstring();
     return UnescapeText(cursor.TokenPointer(), cursor.TokenLength(), m_docFlags);

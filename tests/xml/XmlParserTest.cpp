@@ -79,6 +79,62 @@ TEST(XmlNodeScanner, FindsNodeKindsAndEnds) {
     }
 }
 
+// A tag written with " = " between its attribute names and values is read
+// unit by unit, the same tag with "=" may be taken whole: both readings must
+// agree on the kind, the name, "/>" and where the tag ends.
+TEST(XmlNodeScanner, TagsTakenWholeReadAsUnitByUnit) {
+    const wchar_t* names[] = {L"a", L"bc", L"x:y", L"\u00e9"};
+    const wchar_t* separators[] = {L" ", L"\r\n", L"  ", L""};
+    const wchar_t valueUnits[] = L"a>/<'\"= ";
+    const wchar_t* ends[] = {L">", L"/>", L" />", L" >", L"/ >", L""};
+    uint32_t state = 7;
+    auto below = [&](int n) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % uint32_t(n));
+    };
+    int compared = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring plain = L"<", spaced = L"<";
+        const std::wstring name = names[below(4)];
+        plain += name;
+        spaced += name;
+        std::vector<size_t> equals;  // where each attribute's "=" stands in plain
+        for (int n = below(4); n > 0; --n) {
+            // None between the tag's name and the first attribute would join them.
+            const std::wstring separator = separators[below(equals.empty() ? 3 : 4)];
+            const std::wstring attribute = names[below(4)];
+            const wchar_t quote = below(2) ? L'"' : L'\'';
+            std::wstring value;
+            for (int k = below(4); k > 0; --k) {
+                const wchar_t c = valueUnits[below(int(sizeof(valueUnits) / sizeof(wchar_t)) - 1)];
+                if (c != quote) value += c;
+            }
+            const std::wstring quoted = quote + value + (below(20) ? std::wstring(1, quote) : std::wstring());
+            plain += separator + attribute;
+            equals.push_back(plain.size());
+            plain += L"=" + quoted;
+            spaced += separator + attribute + L" = " + quoted;
+        }
+        const std::wstring end = ends[below(6)];
+        plain += end + L"<z/>";
+        spaced += end + L"<z/>";
+        XmlTokenCursor a(plain, 0, nullptr), b(spaced, 0, nullptr);
+        XmlNodeSpan x, y;
+        const int kindA = a.ScanNode(x), kindB = b.ScanNode(y);
+        SCOPED_TRACE(testing::PrintToString(plain));
+        ASSERT_EQ(kindA, kindB);
+        // Each "=" inside the tag (an open quote may end it early) adds two.
+        int inside = 0;
+        for (size_t at : equals) inside += at < size_t(x.length) ? 1 : 0;
+        ASSERT_EQ(x.length + 2 * inside, y.length);
+        ASSERT_EQ(x.nodeFlags & XML_SPAN_EMPTY_TAG, y.nodeFlags & XML_SPAN_EMPTY_TAG);
+        if (kindA == XML_TYPE_ELEMENT)
+            ASSERT_EQ(a.TokenText(), b.TokenText());
+        ++compared;
+    }
+    EXPECT_EQ(compared, 3000);
+}
+
 TEST(XmlNodeScanner, TokenHoldsTheName) {
     struct Case { const wchar_t* text; const wchar_t* token; };
     const Case cases[] = {
