@@ -261,9 +261,9 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
     return 0;
 }
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_DETACH) Log_ModuleDetaching(); // no archiving thread may start into unloading code
     if (reason == DLL_THREAD_DETACH) ProgressRoad_ThreadDetach();
-    return AfxDllMain(module, reason);
+    return AfxDllMain(module, reason, reserved);
 }
