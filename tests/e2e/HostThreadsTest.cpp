@@ -16,6 +16,7 @@ const wchar_t kBoxDoc[] =
 struct Job {
     LUMIVEX_NOTIFY_FN fn;
     int style; // -1: the thread calls nothing
+    bool badBuffer; // the answer cannot be appended: the module throws and catches inside
     std::wstring answer;
 };
 
@@ -24,7 +25,9 @@ DWORD WINAPI RunJob(void* arg)
     Job& job = *static_cast<Job*>(arg);
     if (job.style < 0) return 0;
     ByteBuffer out = {};
+    if (job.badBuffer) out.size = -1;
     job.fn(job.style, job.style == UI_PARAM_STYLE_BOX ? kBoxDoc : kStyle5Doc, &out);
+    if (job.badBuffer) return 0;
     job.answer.assign(reinterpret_cast<const wchar_t*>(out.data), out.size / sizeof(wchar_t));
     if (out.data) HeapFree(GetProcessHeap(), 0, out.data);
     return 0;
@@ -32,7 +35,7 @@ DWORD WINAPI RunJob(void* arg)
 
 // Starts `count` threads doing `style`, a few at a time, and waits for each to end.
 // Returns how many box answers were the default button's.
-int RunThreads(LUMIVEX_NOTIFY_FN fn, int style, int count)
+int RunThreads(LUMIVEX_NOTIFY_FN fn, int style, int count, bool badBuffer = false)
 {
     const int kAtOnce = 4;
     int answered = 0;
@@ -41,7 +44,7 @@ int RunThreads(LUMIVEX_NOTIFY_FN fn, int style, int count)
         HANDLE threads[kAtOnce];
         const int n = count - done < kAtOnce ? count - done : kAtOnce;
         for (int i = 0; i < n; ++i) {
-            jobs[i] = Job{fn, style, L""};
+            jobs[i] = Job{fn, style, badBuffer, L""};
             threads[i] = CreateThread(nullptr, 0, RunJob, &jobs[i], 0, nullptr);
             if (!threads[i]) return -1;
         }
@@ -63,12 +66,14 @@ TEST(HostThreads, ThreadsThatComeAndGoLeaveNoHandle)
     ASSERT_EQ(0, RunThreads(fn, -1, 1));
     ASSERT_EQ(0, RunThreads(fn, 5, 1));
     ASSERT_EQ(1, RunThreads(fn, UI_PARAM_STYLE_BOX, 1));
+    ASSERT_EQ(0, RunThreads(fn, UI_PARAM_STYLE_BOX, 1, true));
     const DWORD before = HandleCountOfThisProcess();
     ASSERT_GT(before, 0u);
 
     EXPECT_EQ(0, RunThreads(fn, -1, 400));
     EXPECT_EQ(0, RunThreads(fn, 5, 100));
     EXPECT_EQ(20, RunThreads(fn, UI_PARAM_STYLE_BOX, 20)) << "every box answered by its time-out";
+    EXPECT_EQ(0, RunThreads(fn, UI_PARAM_STYLE_BOX, 20, true)) << "the run-time's own per-thread records go too";
     EXPECT_EQ(before, HandleCountOfThisProcess());
 }
 
