@@ -73,7 +73,7 @@ TEST(HostThreads, ThreadsThatComeAndGoLeaveNoHandle)
     EXPECT_EQ(0, RunThreads(fn, -1, 400));
     EXPECT_EQ(0, RunThreads(fn, 5, 100));
     EXPECT_EQ(20, RunThreads(fn, UI_PARAM_STYLE_BOX, 20)) << "every box answered by its time-out";
-    EXPECT_EQ(0, RunThreads(fn, UI_PARAM_STYLE_BOX, 20, true)) << "the run-time's own per-thread records go too";
+    EXPECT_EQ(0, RunThreads(fn, UI_PARAM_STYLE_BOX, 20, true)); // exceptions use the run-time's own per-thread record
     EXPECT_EQ(before, HandleCountOfThisProcess());
 }
 
