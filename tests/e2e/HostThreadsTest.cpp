@@ -77,4 +77,42 @@ TEST(HostThreads, ThreadsThatComeAndGoLeaveNoHandle)
     EXPECT_EQ(before, HandleCountOfThisProcess());
 }
 
+// The lowest free TLS slot of the process.
+DWORD NextFreeSlot()
+{
+    const DWORD slot = TlsAlloc();
+    TlsFree(slot);
+    return slot;
+}
+
+TEST(HostThreads, LoadCallAndUnloadLeaveNothingOfTheModule)
+{
+    PopupLog log;
+    // The system libraries the DLL uses stay loaded, as in most hosts: under
+    // Wine some of them leave registry keys open at each unload of their own.
+    for (const wchar_t* name : {L"advapi32.dll", L"comctl32.dll", L"shell32.dll", L"shlwapi.dll", L"winmm.dll"})
+        ASSERT_NE(nullptr, LoadLibraryW(name));
+    const int kCycles = 12;
+    DWORD slot = 0, handles = 0;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        HMODULE dll = LoadLibraryW(L"LumivexNotify.dll");
+        ASSERT_NE(nullptr, dll);
+        auto fn = reinterpret_cast<LUMIVEX_NOTIFY_FN>(GetProcAddress(dll, "Lumivex_Notify"));
+        EXPECT_EQ(1, RunThreads(fn, UI_PARAM_STYLE_BOX, 1));
+        EXPECT_EQ(0, RunThreads(fn, 5, 2));
+        ASSERT_TRUE(FreeLibrary(dll));
+        ASSERT_EQ(nullptr, GetModuleHandleW(L"LumivexNotify.dll")) << "unloaded in cycle " << cycle;
+        // The first cycle sets up what the system keeps once per process.
+        if (cycle == 0) {
+            slot = NextFreeSlot();
+            handles = HandleCountOfThisProcess();
+        }
+    }
+    // The C++ run-time linked into the DLL keeps, at every load, a TLS slot and
+    // a record of the loading thread (an event and a thread handle) that it
+    // never frees. That much, and nothing of the module's own, stays per cycle.
+    EXPECT_LE(NextFreeSlot(), slot + (kCycles - 1)) << "the module's TLS slot is given back";
+    EXPECT_LE(HandleCountOfThisProcess(), handles + 2 * (kCycles - 1)) << "the log's registry watch is closed";
+}
+
 } // namespace
