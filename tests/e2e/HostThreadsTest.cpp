@@ -127,6 +127,7 @@ TEST(HostThreads, LoadCallAndUnloadLeaveNothingOfTheModule)
         ASSERT_NE(nullptr, LoadLibraryW(name));
     const int kCycles = 12;
     DWORD slot = 0, handles = 0;
+    std::set<uintptr_t> open;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         HMODULE dll = LoadLibraryW(L"LumivexNotify.dll");
         ASSERT_NE(nullptr, dll);
@@ -139,13 +140,14 @@ TEST(HostThreads, LoadCallAndUnloadLeaveNothingOfTheModule)
         if (cycle == 0) {
             slot = NextFreeSlot();
             handles = HandleCountOfThisProcess();
+            open = OpenHandles();
         }
     }
     // The C++ run-time linked into the DLL keeps, at every load, a TLS slot and
     // a record of the loading thread (an event and a thread handle) that it
     // never frees. That much, and nothing of the module's own, stays per cycle.
     EXPECT_LE(NextFreeSlot(), slot + (kCycles - 1)) << "the module's TLS slot is given back";
-    EXPECT_LE(HandleCountOfThisProcess(), handles + 2 * (kCycles - 1)) << "the log's registry watch is closed";
+    EXPECT_LE(HandleCountOfThisProcess(), handles + 2 * (kCycles - 1)) << "new:" << NewHandleKinds(open);
 }
 
 } // namespace
