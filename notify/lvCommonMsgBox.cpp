@@ -261,9 +261,11 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
     return 0;
 }
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
+// Called by the entry point (DllEntry.cpp). At the process's end (reserved
+// set) nothing here may call the window system, take a lock or wait.
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_DETACH) Log_ModuleDetaching(); // no archiving thread may start into unloading code
     if (reason == DLL_THREAD_DETACH) ProgressRoad_ThreadDetach();
-    return AfxDllMain(module, reason);
+    return AfxDllMain(module, reason, reserved);
 }
