@@ -9,6 +9,7 @@
 #include "LumivexNotifyThread.h"
 #include "SectionLock.h"
 #include "ProgressRoad.h"
+#include "SkinImageCache.h"
 #include "buffer/ByteBuffer.h"
 #include "file/FileHelper.h"
 #include "log/LogHelper.h"
@@ -261,9 +262,12 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
     return 0;
 }
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_DETACH) Log_ModuleDetaching(); // no archiving thread may start into unloading code
     if (reason == DLL_THREAD_DETACH) ProgressRoad_ThreadDetach();
-    return AfxDllMain(module, reason);
+    const BOOL result = AfxDllMain(module, reason);
+    // Only at FreeLibrary: at process termination its memory goes with the process.
+    if (reason == DLL_PROCESS_DETACH && !reserved) SkinImageCache_Free();
+    return result;
 }

@@ -1,6 +1,7 @@
 #include "MsgDlg.h"
 
 #include "MyMemDC.h"
+#include "SkinImageCache.h"
 #include "SkinFont.h"
 
 BEGIN_MESSAGE_MAP(CMsgDlg, CDialog)
@@ -64,7 +65,7 @@ void CMsgDlg::ClearLines()
 
 bool CMsgDlg::LoadSkinBitmap(CBitmap& part, LPCWSTR path)
 {
-    HBITMAP loaded = path ? (HBITMAP)LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE) : nullptr;
+    HBITMAP loaded = SkinImage_LoadBitmap(path);
     part.DeleteObject();
     if (loaded) part.Attach(loaded);
     return loaded != nullptr;

@@ -1,0 +1,212 @@
+// Message-box latency: a skinned box (style 2) shown and answered by its own
+// 1 ms time-out against the system's MessageBoxW shown and closed by a 1 ms
+// timer as soon as it is visible, alternating in the same run on the same
+// thread; then where the skinned box's time goes, from hooks on the calling
+// thread: the call up to the window's creation (log set-up, parse), the
+// dialog and its controls made from the template, WM_INITDIALOG (skin files
+// read, strips cut, layout), the first paint (frame, region, blit) and the
+// rest (the buttons' paints, the time-out, the close).
+//   box_bench.exe [--small]
+// Runs beside the DLL and the skin folder.
+#include "LumivexNotify.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+LUMIVEX_NOTIFY_FN g_notify;
+
+double NowMs()
+{
+    static const double perMs = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return double(f.QuadPart) / 1e3;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / perMs;
+}
+
+const wchar_t kBox[] =
+    L"<msgbox type=\"2\" param=\"64\" title=\"Bench\" id=\"1\" timeout=\"1\">"
+    L"<infos count=\"2\"><info id=\"0\" value=\"First line\"/><info id=\"1\" value=\"Second line\"/></infos>"
+    L"<btns count=\"2\" default=\"0\"><btn id=\"0\" value=\"Yes\"/><btn id=\"1\" value=\"No\"/></btns></msgbox>";
+
+double SkinnedBox()
+{
+    ByteBuffer answer = {};
+    const double t = NowMs();
+    g_notify(UI_PARAM_STYLE_BOX, kBox, &answer);
+    const double elapsed = NowMs() - t;
+    if (answer.data) HeapFree(GetProcessHeap(), 0, answer.data);
+    else std::fprintf(stderr, "box gave no answer\n");
+    return elapsed;
+}
+
+BOOL CALLBACK AnswerVisibleBox(HWND hwnd, LPARAM)
+{
+    wchar_t cls[16] = {};
+    GetClassNameW(hwnd, cls, 16);
+    if (std::wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDYES)));
+    return FALSE;
+}
+
+void CALLBACK CloseWhenVisible(HWND, UINT, UINT_PTR, DWORD)
+{
+    EnumThreadWindows(GetCurrentThreadId(), AnswerVisibleBox, 0);
+}
+
+double SystemBox()
+{
+    const double t = NowMs();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, CloseWhenVisible);
+    MessageBoxW(nullptr, L"First line\nSecond line", L"Bench", MB_YESNO | MB_ICONQUESTION);
+    KillTimer(nullptr, timer);
+    const double elapsed = NowMs() - t;
+    MSG msg; // a tick that came after the close
+    while (PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {}
+    return elapsed;
+}
+
+// ---- where the skinned box's time goes ------------------------------------
+
+enum Phase { kSetUp, kCreate, kInitDialog, kShow, kFirstPaint, kRest, kPhaseCount };
+const char* const kPhaseNames[kPhaseCount] = {
+    "call to window creation (log set-up, parse)",
+    "dialog and controls from the template",
+    "WM_INITDIALOG (skin files, strips, icon, layout)",
+    "activation to the first paint",
+    "first paint of the box (frame, region, blit)",
+    "buttons' paints, time-out, close, return",
+};
+
+struct Timeline {
+    HWND box = nullptr;
+    double start = 0, created = 0, initBegin = 0, initEnd = 0, paintBegin = 0, paintEnd = 0, end = 0;
+    int paints = 0; // of the box itself
+};
+Timeline g_line;
+HHOOK g_cbt;
+
+// Only the creation-and-activation hook and the posted-message hook: a hook
+// on every sent message would double the box's time.
+LRESULT CALLBACK CbtHook(int code, WPARAM wp, LPARAM lp)
+{
+    if (code == HCBT_CREATEWND) {
+        const auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lp);
+        const bool topLevel = !(create->lpcs->style & WS_CHILD);
+        if (topLevel && !g_line.box) {
+            g_line.box = reinterpret_cast<HWND>(wp);
+            g_line.created = NowMs();
+        } else if (topLevel && !g_line.initBegin) {
+            g_line.initBegin = NowMs(); // the box's tooltip, made first in its WM_INITDIALOG
+        }
+    }
+    if (code == HCBT_ACTIVATE && g_line.box && reinterpret_cast<HWND>(wp) == g_line.box && !g_line.initEnd)
+        g_line.initEnd = NowMs();
+    return CallNextHookEx(g_cbt, code, wp, lp);
+}
+
+// WM_PAINT is posted, not sent: its start and end come from the message hook
+// and the next message the thread takes.
+LRESULT CALLBACK GetMessageHook(int code, WPARAM wp, LPARAM lp)
+{
+    const auto* m = reinterpret_cast<MSG*>(lp);
+    if (code == HC_ACTION && wp == PM_REMOVE && g_line.box) {
+        if (g_line.paintBegin && !g_line.paintEnd) g_line.paintEnd = NowMs();
+        if (m->hwnd == g_line.box && m->message == WM_PAINT) {
+            ++g_line.paints;
+            if (!g_line.paintBegin) g_line.paintBegin = NowMs();
+        }
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+bool Phases(double out[kPhaseCount], int& paints)
+{
+    Timeline& l = g_line;
+    l = Timeline();
+    const DWORD thread = GetCurrentThreadId();
+    g_cbt = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, thread);
+    HHOOK get = SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, nullptr, thread);
+    l.start = NowMs();
+    SkinnedBox();
+    l.end = NowMs();
+    UnhookWindowsHookEx(get);
+    UnhookWindowsHookEx(g_cbt);
+    if (!l.created || !l.initBegin || !l.initEnd || !l.paintBegin || !l.paintEnd) return false;
+    out[kSetUp] = l.created - l.start;
+    out[kCreate] = l.initBegin - l.created;
+    out[kInitDialog] = l.initEnd - l.initBegin;
+    out[kShow] = l.paintBegin - l.initEnd;
+    out[kFirstPaint] = l.paintEnd - l.paintBegin;
+    out[kRest] = l.end - l.paintEnd;
+    paints = l.paints;
+    return true;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
+    const int rounds = small ? 3 : 20;
+    HMODULE dll = LoadLibraryW(L"LumivexNotify.dll");
+    g_notify = dll ? reinterpret_cast<LUMIVEX_NOTIFY_FN>(GetProcAddress(dll, "Lumivex_Notify")) : nullptr;
+    if (!g_notify) {
+        std::fprintf(stderr, "LumivexNotify.dll not loaded\n");
+        return 1;
+    }
+
+    const double firstBox = SkinnedBox();
+    const double firstSystem = SystemBox();
+    std::vector<double> box, system;
+    for (int i = 0; i < rounds; ++i) {
+        box.push_back(SkinnedBox());
+        system.push_back(SystemBox());
+    }
+    std::vector<double> phases[kPhaseCount], paints;
+    for (int i = 0; i < rounds; ++i) {
+        double one[kPhaseCount];
+        int paintCount = 0;
+        if (!Phases(one, paintCount)) {
+            std::fprintf(stderr, "box timeline incomplete\n");
+            return 1;
+        }
+        for (int p = 0; p < kPhaseCount; ++p) phases[p].push_back(one[p]);
+        paints.push_back(paintCount);
+    }
+
+    std::printf("first box %.2f ms, first system box %.2f ms\n", firstBox, firstSystem);
+    std::printf("skinned box   median %7.2f ms best %7.2f ms (%d)\n", Median(box), Best(box), rounds);
+    std::printf("MessageBoxW   median %7.2f ms best %7.2f ms (%d)\n", Median(system), Best(system), rounds);
+    std::printf("ratio of medians %.2f, of bests %.2f\n", Median(box) / Median(system), Best(box) / Best(system));
+    std::printf("skinned box, hooked, median of each phase:\n");
+    double sum = 0;
+    for (int p = 0; p < kPhaseCount; ++p) {
+        const double m = Median(phases[p]);
+        sum += m;
+        std::printf("  %-50s %7.2f ms\n", kPhaseNames[p], m);
+    }
+    std::printf("  %-50s %7.2f ms\n", "sum of the medians (the hooks add to it)", sum);
+    std::printf("paints of the box window per box: median %.0f, most %.0f\n", Median(paints),
+                *std::max_element(paints.begin(), paints.end()));
+    std::fflush(stdout);
+    return 0;
+}
