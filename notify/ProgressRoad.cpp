@@ -7,6 +7,7 @@
 #include "resource.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,9 @@ void DeleteWindowObject()
 void DropStaleWindow()
 {
     if (!g_pProgressDlg) return;
+    // An owner thread ends only after its detach notice: until that came, a
+    // live window needs no wait on the thread.
+    if (!g_ownerDetached && ::IsWindow(g_pProgressDlg->GetSafeHwnd())) return;
     const bool ended = OwnerThreadEnded();
     if (!ended && ::IsWindow(g_pProgressDlg->GetSafeHwnd())) return;
     Log_Message(LOG_LEVEL_INFO, kSource, "ProgressRoad_Queue", __LINE__,
@@ -93,10 +97,10 @@ void CreateWindowHere()
     g_pProgressDlg = dialog.release();
 }
 
-void Enqueue(const CXmlDocument& document)
+void Enqueue(CXmlDocument&& document)
 {
-    g_dequeProgressXml.push_back(document);
     g_queuedTextUnits += document.GetDocumentText().size();
+    g_dequeProgressXml.push_back(std::move(document));
     while (g_dequeProgressXml.size() > 1 &&
            (g_dequeProgressXml.size() > kMaxQueuedDocuments || g_queuedTextUnits > kMaxQueuedTextUnits)) {
         g_queuedTextUnits -= g_dequeProgressXml.front().GetDocumentText().size();
@@ -108,12 +112,12 @@ void Enqueue(const CXmlDocument& document)
 
 } // namespace
 
-void ProgressRoad_Queue(const CXmlDocument& document)
+void ProgressRoad_Queue(CXmlDocument&& document)
 {
     CSingleLock lock(&g_mutexProgress, TRUE);
     DropStaleWindow();
     if (!g_pProgressDlg) CreateWindowHere();
-    Enqueue(document);
+    Enqueue(std::move(document));
 }
 
 void ProgressRoad_TakeQueued(const CProgressDlg* window, std::deque<CXmlDocument>& taken)
