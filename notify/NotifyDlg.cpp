@@ -5,6 +5,7 @@
 #include "LumivexNotifyThread.h"
 #include "MsgBoxSkin.h"
 #include "ParamReader.h"
+#include "WorkAreaCorner.h"
 #include "lvCommonMsgBox.h"
 #include "log/LogHelper.h"
 #include "resource.h"
@@ -146,6 +147,7 @@ BOOL CNotifyDlg::OnInitDialog()
     MoveWindow(0, 0, kWidth, kHeight);
 
     m_btnClose.LoadStateStrip(g_strModuleDir + L"ui\\mainbtn\\close.bmp", 0xFF00FF);
+    m_btnClose.SetDrawCaption(FALSE, FALSE); // its text "close" is read out, not drawn
     m_button.SetTextColors(kCaptionColour, kCaptionColour, kCaptionColour, kCaptionColour);
     m_button.LoadStateStrip(g_strModuleDir + L"ui\\msgbox\\btn.bmp", 3);
 
@@ -205,18 +207,7 @@ void CNotifyDlg::UpdateLayout()
     StartFadeTimer(kFadeInTimer);
 }
 
-BOOL CNotifyDlg::PlaceAtWorkArea()
-{
-    RECT work;
-    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return FALSE;
-    CRect client;
-    GetClientRect(&client);
-    const int w = client.Width(), h = client.Height();
-    // Never activated: the user keeps typing where he was.
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, work.right - w - 5, work.bottom - h - 2, w, h,
-                   SWP_NOOWNERZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    return TRUE;
-}
+BOOL CNotifyDlg::PlaceAtWorkArea() { return WorkAreaCorner_Place(*this, SWP_SHOWWINDOW); }
 
 void CNotifyDlg::StartFadeTimer(UINT_PTR id)
 {

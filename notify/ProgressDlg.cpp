@@ -5,8 +5,8 @@
 
 #include "ProgressRoad.h"
 #include "MsgBoxSkin.h"
+#include "WorkAreaCorner.h"
 #include "lvCommonMsgBox.h"
-#include "log/LogHelper.h"
 #include "resource.h"
 
 namespace {
@@ -41,11 +41,6 @@ void CProgressDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_DEL_FINISHED, m_link);
 }
 
-void CProgressDlg::OnFramePartMissing(LPCWSTR path)
-{
-    Log_Message(LOG_LEVEL_INFO, "ProgressDlg", "OnInitDialog", __LINE__, L"skin part not loaded: %s", path);
-}
-
 BOOL CProgressDlg::OnInitDialog()
 {
     CMsgDlg::OnInitDialog();
@@ -53,6 +48,7 @@ BOOL CProgressDlg::OnInitDialog()
     MsgBoxSkin_LoadFrame(*this);
     MoveWindow(0, 0, 350, 180);
     m_btnClose.LoadStateStrip(dir + L"ui\\mainbtn\\close.bmp", 0xFF00FF);
+    m_btnClose.SetDrawCaption(FALSE, FALSE); // its text "close" is read out, not drawn
     InitControls();
     SetTimer(kApplyTimer, 10);
     // Shown here, without activation; the dialog manager then shows nothing,
@@ -88,18 +84,8 @@ void CProgressDlg::InitControls()
     m_link.GetWindowRect(&link);
     m_link.MoveWindow(W - 154, 5, link.Width(), link.Height());
 
-    PlaceAtWorkArea();
-}
-
-void CProgressDlg::PlaceAtWorkArea()
-{
-    RECT work;
-    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return;
-    CRect client;
-    GetClientRect(&client);
-    const int x = (work.right - work.left) - client.Width() - 5;
-    const int y = (work.bottom - work.top) - client.Height() - 2;
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, x, y, client.Width(), client.Height(), SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+    // Not shown by this move: the caller shows it without activating it.
+    WorkAreaCorner_Place(*this, 0);
 }
 
 void CProgressDlg::OnTimer(UINT_PTR id)

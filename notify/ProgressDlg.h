@@ -24,9 +24,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
-    // The window lives in the host's thread: a missing part must not end the
-    // host's message loop.
-    void OnFramePartMissing(LPCWSTR path) override;
     void OnBtnClose();
     void OnClearFinished();
     void OnTimer(UINT_PTR id);
@@ -34,7 +31,6 @@ protected:
 
 private:
     void InitControls();
-    void PlaceAtWorkArea();
     void ApplyQueuedDocuments();
 
     CProgressListCtrl m_list;

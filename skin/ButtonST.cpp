@@ -121,7 +121,8 @@ void CButtonST::LoadStateStrip(LPCWSTR path, COLORREF key)
             if (f) ::DeleteObject(f);
         return;
     }
-    SetStateBitmaps(frames[1], key, frames[0], key, frames[2], key, frames[3], key);
+    if (SetStateBitmaps(frames[1], key, frames[0], key, frames[2], key, frames[3], key) != 0)
+        for (HBITMAP f : frames) ::DeleteObject(f);
     Invalidate(FALSE);
 }
 
@@ -146,16 +147,24 @@ HBITMAP CButtonST::MakeMask(HBITMAP image, int width, int height, COLORREF key)
     return mask;
 }
 
+static bool IsReadableBitmap(HBITMAP image)
+{
+    BITMAP bm{};
+    return GetObjectType(image) == OBJ_BITMAP && GetObjectW(image, sizeof(bm), &bm) != 0;
+}
+
 int CButtonST::FillSlot(ImageSlot& slot, HBITMAP image, COLORREF key)
 {
-    slot.image = image; // owned from here on, also when the slot fails
     BITMAP bm{};
-    if (GetObjectType(image) != OBJ_BITMAP || !GetObjectW(image, sizeof(bm), &bm)) return 1;
+    GetObjectW(image, sizeof(bm), &bm);
+    HBITMAP mask = MakeMask(image, bm.bmWidth, bm.bmHeight, key);
+    if (!mask) return 2;
+    slot.image = image;
     slot.width = bm.bmWidth;
     slot.height = bm.bmHeight;
     slot.key = key;
-    slot.mask = MakeMask(image, slot.width, slot.height, key);
-    return slot.mask ? 0 : 2;
+    slot.mask = mask;
+    return 0;
 }
 
 int CButtonST::SetStateBitmaps(HBITMAP image0, COLORREF key0, HBITMAP image1, COLORREF key1, HBITMAP image2,
@@ -164,28 +173,30 @@ int CButtonST::SetStateBitmaps(HBITMAP image0, COLORREF key0, HBITMAP image1, CO
     FreeImages();
     HBITMAP images[4] = { image0, image1, image2, image3 };
     COLORREF keys[4] = { key0, key1, key2, key3 };
-    bool taken[4] = {};
-    int result = 0;
-    if (IsRealBitmap(images[0])) {
-        if (images[1] == kDarkerImage || images[1] == kGrayImage) {
-            // Made before slot 0's mask blackens the key pixels of image0.
-            images[1] = images[1] == kDarkerImage ? MakeDarkerBitmap(images[0], key0) : MakeGrayBitmap(images[0], key0);
-            keys[1] = key0;
-        }
-        taken[0] = true;
-        result = FillSlot(m_csBitmaps[0], images[0], keys[0]);
-        if (result == 0 && IsRealBitmap(images[1])) {
-            for (int i = 1; i < 4 && result == 0; ++i) {
-                if (!IsRealBitmap(images[i])) continue;
-                taken[i] = true;
-                result = FillSlot(m_csBitmaps[i], images[i], keys[i]);
-            }
-        }
+    const bool copy = images[1] == kDarkerImage || images[1] == kGrayImage;
+    int used = !IsRealBitmap(images[0]) ? 0 : (copy || IsRealBitmap(images[1])) ? 4 : 1;
+    // Every image is read before a mask changes any: an unreadable one (1)
+    // leaves all the caller's images as they were.
+    for (int i = 0; i < used; ++i)
+        if (IsRealBitmap(images[i]) && !IsReadableBitmap(images[i])) return 1;
+
+    HBITMAP made = nullptr; // the button's own copy, never the caller's
+    if (used && copy) {
+        // Made before slot 0's mask blackens the key pixels of image0.
+        made = images[1] == kDarkerImage ? MakeDarkerBitmap(images[0], key0) : MakeGrayBitmap(images[0], key0);
+        images[1] = made;
+        keys[1] = key0;
+        if (!made) used = 1;
     }
-    for (int i = 0; i < 4; ++i)
-        if (!taken[i] && IsRealBitmap(images[i])) ::DeleteObject(images[i]);
+    int result = 0;
+    for (int i = 0; i < used && result == 0; ++i)
+        if (IsRealBitmap(images[i])) result = FillSlot(m_csBitmaps[i], images[i], keys[i]);
     if (result != 0) {
-        FreeImages();
+        for (ImageSlot& slot : m_csBitmaps) {
+            if (slot.mask) ::DeleteObject(slot.mask);
+            slot = ImageSlot();
+        }
+        if (made) ::DeleteObject(made);
         return result;
     }
     if (m_hWnd)
@@ -309,6 +320,12 @@ void CButtonST::SetFlat(BOOL flat, BOOL repaint)
 void CButtonST::SetDrawBorder(BOOL draw, BOOL repaint)
 {
     m_bDrawBorder = draw;
+    if (repaint) Invalidate();
+}
+
+void CButtonST::SetDrawCaption(BOOL draw, BOOL repaint)
+{
+    m_bDrawCaption = draw;
     if (repaint) Invalidate();
 }
 
@@ -534,7 +551,7 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT item)
     CRect caption = item->rcItem;
     CString title;
     GetWindowText(title);
-    const BOOL hasTitle = !title.IsEmpty();
+    const BOOL hasTitle = m_bDrawCaption && !title.IsEmpty();
     if (m_csIcons[0].icon) PaintIcon(&dc, hasTitle, &itemRect, &caption);
     if (m_csBitmaps[0].image) {
         dc.SetBkColor(RGB(255, 255, 255));

@@ -22,9 +22,12 @@ public:
     // leaves the button as it was.
     void LoadStateStrip(LPCWSTR path, COLORREF key);
     // Slot 0 is drawn while hovered (and as the fallback), slot 1 normal,
-    // slot 2 pressed, slot 3 disabled. The button owns the given bitmaps from
-    // here on, also when it fails (they are deleted then), and sizes itself to
-    // image0. 0 success, 1 an image cannot be read, 2 a mask cannot be made.
+    // slot 2 pressed, slot 3 disabled; the button sizes itself to image0.
+    // 0 success, 1 an image cannot be read, 2 a mask cannot be made.
+    // On success the button owns the images it put in its slots (image0, and
+    // image1 to image3 only when image1 is given); the others stay the
+    // caller's. A refused call takes none of them and leaves the button
+    // without images.
     int SetStateBitmaps(HBITMAP image0, COLORREF key0, HBITMAP image1, COLORREF key1, HBITMAP image2,
                         COLORREF key2, HBITMAP image3, COLORREF key3);
     // The button owns the icons from here on; null clears. iconOut is shown
@@ -44,6 +47,9 @@ public:
     BOOL IsHover() const { return m_bHover; }
     void SetFlat(BOOL flat, BOOL repaint);
     void SetDrawBorder(BOOL draw, BOOL repaint);
+    // Off: the window text is not drawn (it stays the button's name for
+    // screen readers) and the image is placed as on a button without text.
+    void SetDrawCaption(BOOL draw, BOOL repaint);
     void SetFlatFocus(BOOL draw, BOOL repaint);
     void SetAlwaysTrack(BOOL always) { m_bAlwaysTrack = always; }
     // 0 image left of the caption, 1 above it, 2 right of it; others ignored.
@@ -99,7 +105,8 @@ protected:
     static HBITMAP GetStripFrame(HIMAGELIST list, int index, COLORREF key);
     static HBITMAP MakeMask(HBITMAP image, int width, int height, COLORREF key);
     static HBITMAP RecolourCopy(HBITMAP source, COLORREF key, COLORREF (*recolour)(COLORREF));
-    // Takes one given image into a slot: 0, or 1 / 2 as SetStateBitmaps.
+    // Puts a readable image into a slot with its mask: 0, or 2 without a mask
+    // (the slot stays empty then).
     static int FillSlot(ImageSlot& slot, HBITMAP image, COLORREF key);
     void FreeImages();
     void FreeIcons();
@@ -137,6 +144,7 @@ protected:
     BOOL m_bIsCheckBox = FALSE;
     BYTE m_byAlign = 0;
     BOOL m_bDrawBorder = TRUE;
+    BOOL m_bDrawCaption = TRUE;
     BOOL m_bDrawFlatFocus = FALSE;
     COLORREF m_crColors[kColorCount] = {};
     BCMenu m_menuPopup;

@@ -3,6 +3,7 @@
 #include "MyMemDC.h"
 #include "SkinImageCache.h"
 #include "SkinFont.h"
+#include "log/LogHelper.h"
 
 BEGIN_MESSAGE_MAP(CMsgDlg, CDialog)
     ON_WM_PAINT()
@@ -71,8 +72,6 @@ bool CMsgDlg::LoadSkinBitmap(CBitmap& part, LPCWSTR path)
     return loaded != nullptr;
 }
 
-void CMsgDlg::OnFramePartMissing(LPCWSTR) { PostQuitMessage(0); }
-
 void CMsgDlg::GetBitmapSize(CBitmap& bitmap, int size[2])
 {
     const CSize s = bitmap.GetSize();
@@ -83,7 +82,11 @@ void CMsgDlg::GetBitmapSize(CBitmap& bitmap, int size[2])
 void CMsgDlg::SetFramePart(int index, LPCWSTR path)
 {
     FramePart& part = m_parts[index];
-    if (!LoadSkinBitmap(part.image, path)) OnFramePartMissing(path);
+    // The dialog may run in the host's own thread: a missing part must not
+    // end its message loop, only show as the background colour.
+    if (!LoadSkinBitmap(part.image, path))
+        Log_Message(LOG_LEVEL_INFO, "MsgDlg", "CMsgDlg::SetFramePart", __LINE__, L"skin part not loaded: %s",
+                    path ? path : L"(none)");
     int size[2];
     GetBitmapSize(part.image, size);
     part.width = size[0];

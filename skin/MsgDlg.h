@@ -13,8 +13,9 @@ public:
     CMsgDlg(UINT nIDTemplate, CWnd* pParent = nullptr);
     ~CMsgDlg() override;
 
-    // Frame parts, from .bmp files. A file that does not load leaves that part
-    // empty and goes to OnFramePartMissing.
+    // Frame parts, from .bmp files. A file that does not load is logged and
+    // leaves that part empty: its area keeps the background colour and the
+    // window works as with a whole skin.
     void SetFrameTopLeft(LPCWSTR path) { SetFramePart(kTopLeft, path); }
     void SetFrameTop(LPCWSTR path) { SetFramePart(kTop, path); }
     void SetFrameTopRight(LPCWSTR path) { SetFramePart(kTopRight, path); }
@@ -43,8 +44,6 @@ protected:
     };
 
     void SetFramePart(int index, LPCWSTR path);
-    // Ends the calling thread's message loop: the skin is incomplete.
-    virtual void OnFramePartMissing(LPCWSTR path);
     static bool LoadSkinBitmap(CBitmap& part, LPCWSTR path);
     static void GetBitmapSize(CBitmap& bitmap, int size[2]);
     static void DrawBitmap(CBitmap* bitmap, CDC* target, int x, int y);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 LUMIVEX_NOTIFY_FN LoadNotifyExport()
 {
@@ -58,6 +59,8 @@ DWORD WINAPI ExportCall::Run(void* self)
     auto* call = static_cast<ExportCall*>(self);
     if (!call->fn_) return 1;
     call->result_ = call->fn_(call->style_, call->xml_.c_str(), call->withBuffer_ ? &call->buffer_ : nullptr);
+    MSG msg;
+    call->quitLeft_ = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
     return 0;
 }
 
@@ -138,6 +141,33 @@ PixelCounts CountPixels(HWND window, const RECT& r)
     }
     ReleaseDC(window, dc);
     return c;
+}
+
+namespace {
+std::vector<COLORREF> RepaintedPixels(HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT r;
+    GetClientRect(window, &r);
+    std::vector<COLORREF> pixels;
+    HDC dc = GetDC(window);
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(window, dc);
+    return pixels;
+}
+} // namespace
+
+bool DrawsItsText(HWND control)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(control, text, 256);
+    const std::vector<COLORREF> with = RepaintedPixels(control);
+    SetWindowTextW(control, L"");
+    const std::vector<COLORREF> without = RepaintedPixels(control);
+    SetWindowTextW(control, text);
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return with != without;
 }
 
 std::string ReadFileBytes(const wchar_t* path)

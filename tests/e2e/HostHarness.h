@@ -29,6 +29,8 @@ public:
     int BufferSize() const { return buffer_.size; }
     bool PrefixIntact() const;
     unsigned long long Result() const { return result_; }
+    // Whether the calling thread's queue held a quit message after the call.
+    bool QuitLeft() const { return quitLeft_; }
 
 private:
     static DWORD WINAPI Run(void* self);
@@ -39,6 +41,7 @@ private:
     int prefilled_;
     ByteBuffer buffer_;
     unsigned long long result_ = ~0ull;
+    bool quitLeft_ = false;
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
 };
@@ -54,6 +57,10 @@ struct PixelCounts {
 };
 // What a person sees inside a rectangle of a window's client area.
 PixelCounts CountPixels(HWND window, const RECT& r);
+
+// Whether what a control draws changes with its window text: the text is
+// taken away for one look and then put back.
+bool DrawsItsText(HWND control);
 
 // The whole file, or empty.
 std::string ReadFileBytes(const wchar_t* path);

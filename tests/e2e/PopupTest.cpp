@@ -145,6 +145,8 @@ TEST(Popup, GeometryStylesAndControls)
     const RECT close = ChildRect(popup, kPopupClose), button = ChildRect(popup, kPopupButton);
     EXPECT_EQ(kWidth - 54, close.left);
     EXPECT_EQ(1, close.top);
+    EXPECT_EQ(L"close", ControlText(popup, kPopupClose)) << "its name for screen readers";
+    EXPECT_FALSE(DrawsItsText(GetDlgItem(popup, kPopupClose))) << "the close button shows its image only";
     EXPECT_EQ(150, button.left);
     EXPECT_EQ(121, button.top);
     EXPECT_EQ(L"Go", ControlText(popup, kPopupButton));
@@ -413,23 +415,33 @@ TEST(Popup, UnopenableDesktopLeavesNothingBehind)
     EXPECT_EQ(26, Count(own, "GetCurrentDesktopGuid = NO-RECORD \n"));
 }
 
-// Run from a folder whose skin lacks a frame part: each thread's loop ends at
-// once, the thread leaves the registry, and the next call starts a new one.
-TEST(PopupNoSkin, ThreadWhoseLoopEndsLeavesTheRegistry)
+// Run from a copy of the installation whose skin lacks msg-tl.bmp.
+TEST(PopupNoSkin, MessageBoxAndPopupWorkAndTheMissingFileIsLogged)
 {
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(L"ui\\msgbox\\msg-tl.bmp"));
     PopupLog log;
-    Notify(NotifyDoc(L"type=\"1\" title=\"warm-up\""));
-    Pause(500);
-    const size_t threads = ThreadCountOfThisProcess();
-    for (int i = 0; i < 3; ++i) {
-        Notify(NotifyDoc(L"type=\"1\" title=\"again\""));
-        Pause(500);
-        EXPECT_EQ(threads, ThreadCountOfThisProcess()) << i;
+    {
+        ExportCall box(UI_PARAM_STYLE_BOX, L"<msgbox id=\"s\" timeout=\"1500\"><btns count=\"2\" default=\"1\">"
+                                           L"<btn id=\"0\" value=\"Yes\"/><btn id=\"1\" value=\"No\"/></btns></msgbox>");
+        EXPECT_NE(nullptr, box.WaitForWindow(kPopupIcon, 10000)) << "the box is not shown";
+        ASSERT_TRUE(box.Finished(10000));
+        EXPECT_EQ(AnswerFor(L"s", 1, 1), box.Answer());
+        EXPECT_FALSE(box.QuitLeft()) << "the host's loop would end";
     }
+
+    Notify(NotifyDoc(L"type=\"1\" title=\"no corner\"", {L"line"}));
+    HWND popup = WaitForVisiblePopup(5000);
+    ASSERT_NE(nullptr, popup);
+    std::vector<PopupFrame> frames = WatchUntilHidden(popup, 15000);
+    int top = 0;
+    for (const PopupFrame& f : frames) top = std::max(top, f.alpha);
+    EXPECT_EQ(255, top);
+    EXPECT_FALSE(frames.back().visible);
+
+    // One line for each window that loaded the frame, naming the file.
     const std::string own = log.OwnText();
-    EXPECT_EQ(4, Count(own, "CLvCommonMsgBox::CreateNotifyThread],AfxBeginThread pUIThread = 0x")) << own;
-    EXPECT_EQ(4, Count(own, "CLvCommonMsgBox::CreateNotifyThread], m_mapUIThread.size() = 1\n")) << own;
-    EXPECT_TRUE(FindPopups().empty());
+    EXPECT_EQ(2, Count(own, "skin part not loaded: ")) << own;
+    EXPECT_EQ(2, Count(own, "ui\\msgbox\\msg-tl.bmp\n")) << own;
 }
 
 TEST(Popup, FreeLibraryRightAfterTheCall)

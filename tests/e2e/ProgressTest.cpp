@@ -54,8 +54,33 @@ private:
     HWND hwnd_;
 };
 
+// The work area away from the screen's origin in x and y, as with a taskbar
+// at the left and one at the top, for the object's life.
+class MovedWorkArea {
+public:
+    MovedWorkArea()
+    {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &saved_, 0);
+        RECT moved = saved_;
+        moved.left += 120;
+        moved.top += 80;
+        moved.right -= 30;
+        moved.bottom -= 40;
+        SystemParametersInfoW(SPI_SETWORKAREA, 0, &moved, 0);
+    }
+    ~MovedWorkArea() { SystemParametersInfoW(SPI_SETWORKAREA, 0, &saved_, 0); }
+
+private:
+    RECT saved_{};
+};
+
 TEST(ProgressWindow, ShowsAtItsPlaceWithoutTakingTheForeground)
 {
+    MovedWorkArea taskbars;
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    ASSERT_GT(work.left, 0) << "the system kept the work area at the origin";
+    ASSERT_GT(work.top, 0) << "the system kept the work area at the origin";
     HostWindow host;
     ASSERT_EQ(host.hwnd(), GetForegroundWindow());
 
@@ -69,14 +94,12 @@ TEST(ProgressWindow, ShowsAtItsPlaceWithoutTakingTheForeground)
     EXPECT_EQ(GetCurrentThreadId(), GetWindowThreadProcessId(window, nullptr)) << "lives in the first caller's thread";
     ASSERT_TRUE(WaitForRows(window, 1));
 
-    RECT work;
-    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
     RECT r;
     GetWindowRect(window, &r);
     EXPECT_EQ(350, r.right - r.left);
     EXPECT_EQ(180, r.bottom - r.top);
-    EXPECT_EQ((work.right - work.left) - 350 - 5, r.left);
-    EXPECT_EQ((work.bottom - work.top) - 180 - 2, r.top);
+    EXPECT_EQ(work.right - 5, r.right);
+    EXPECT_EQ(work.bottom - 2, r.bottom);
     EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(host.hwnd(), GetForegroundWindow());
     EXPECT_NE(window, GetActiveWindow());
@@ -88,6 +111,11 @@ TEST(ProgressWindow, ShowsAtItsPlaceWithoutTakingTheForeground)
     EXPECT_EQ(180 - 32, list.bottom - list.top);
     EXPECT_EQ(350 - 54, ChildRect(window, kProgressCloseId).left);
     EXPECT_EQ(1, ChildRect(window, kProgressCloseId).top);
+    HWND close = GetDlgItem(window, kProgressCloseId);
+    wchar_t name[16] = {};
+    GetWindowTextW(close, name, 16);
+    EXPECT_STREQ(L"close", name) << "its name for screen readers";
+    EXPECT_FALSE(DrawsItsText(close)) << "the close button shows its image only";
     EXPECT_EQ(350 - 154, ChildRect(window, kProgressLinkId).left);
     EXPECT_EQ(5, ChildRect(window, kProgressLinkId).top);
 

@@ -267,7 +267,7 @@ Spread SpreadOf(const Pixels& p, bool (*is)(COLORREF))
 }
 bool IsReddish(COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) < 100 && GetBValue(c) < 100; }
 
-TEST(ButtonSTTest, CaptionBesideAnImageThatFillsTheButtonIsCentredOnTheRightEdge)
+TEST(ButtonSTTest, CaptionBesideAnImageThatFillsTheButtonIsCentredOnTheRightEdgeUnlessTurnedOff)
 {
     // A white strip: the caption, drawn in red, shows wherever it falls.
     const std::wstring white = TempFolder(L"lv-buttonst") + L"white.bmp";
@@ -281,6 +281,12 @@ TEST(ButtonSTTest, CaptionBesideAnImageThatFillsTheButtonIsCentredOnTheRightEdge
     ASSERT_GT(text.count, 3);
     EXPECT_GT(text.left, 20) << "only the caption's left half falls inside";
     EXPECT_EQ(39, text.right) << "cut at the button's edge";
+    // Caption drawing off: the image alone; the text stays the button's name.
+    host.button.SetDrawCaption(FALSE, FALSE);
+    EXPECT_EQ(0, SpreadOf(host.Shown(), IsReddish).count);
+    CString name;
+    host.button.GetWindowText(name);
+    EXPECT_EQ(CString(L"close"), name);
 
     // Without an image the caption is centred in the button.
     CButtonSTHost plain;
@@ -492,9 +498,39 @@ TEST(ButtonSTTest, SetStateBitmapsResultsAndGreyAndDarkerCopies)
     HBITMAP bogus = (HBITMAP)CreateSolidBrush(RGB(1, 2, 3));
     EXPECT_EQ(1, host.button.SetStateBitmaps(bogus, kKey, nullptr, 0, nullptr, 0, nullptr, 0));
     EXPECT_EQ(CSize(50, 20), WindowSize(host.button));
+    EXPECT_EQ(OBJ_BRUSH, (int)GetObjectType(bogus)) << "not the button's to destroy";
+    DeleteObject(bogus);
     // No image at all: no images, the button shrinks to nothing.
     EXPECT_EQ(0, host.button.SetStateBitmaps(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
     EXPECT_EQ(CSize(0, 0), WindowSize(host.button));
+}
+
+// The caller keeps every image the button did not put in a slot, and all of
+// them, unchanged, when the call is refused.
+TEST(ButtonSTTest, SetStateBitmapsDestroysOnlyTheImagesItTook)
+{
+    const std::wstring strip = WriteStrip(); // (0, 0) has the key colour
+    struct Case { const char* what; bool second; int brushAt; int result; } cases[] = {
+        { "no second image: the third and fourth are not used", false, -1, 0 },
+        { "a brush as the third image", true, 2, 1 },
+    };
+    for (const auto& c : cases) {
+        CButtonSTHost host;
+        ASSERT_TRUE(host.Open());
+        HGDIOBJ given[4];
+        for (int i = 0; i < 4; ++i)
+            given[i] = i == c.brushAt ? (HGDIOBJ)CreateSolidBrush(RGB(1, 2, 3)) : i == 1 && !c.second ? nullptr : (HGDIOBJ)LoadBmp(strip);
+        EXPECT_EQ(c.result, host.button.SetStateBitmaps((HBITMAP)given[0], kKey, (HBITMAP)given[1], kKey,
+                                                        (HBITMAP)given[2], kKey, (HBITMAP)given[3], kKey)) << c.what;
+        for (int i = 0; i < 4; ++i) {
+            if (!given[i] || (c.result == 0 && (i == 0 || c.second))) continue; // the button's now
+            EXPECT_EQ(i == c.brushAt ? OBJ_BRUSH : OBJ_BITMAP, (int)GetObjectType(given[i])) << c.what << " " << i;
+            if (i != c.brushAt) {
+                EXPECT_EQ(kKey, ReadBitmap((HBITMAP)given[i]).at(0, 0)) << c.what << " " << i; // no mask made
+            }
+            DeleteObject(given[i]);
+        }
+    }
 }
 
 TEST(ButtonSTTest, StripRemainderColumnsAreDroppedAndSettingsAnswerAsDocumented)

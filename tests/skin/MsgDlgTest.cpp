@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 
 #include "SkinTestSupport.h"
@@ -379,64 +378,64 @@ TEST(MsgDlgTest, ButtonOnTheDialogStillTakesItsClicks)
     EXPECT_EQ(before, after);
 }
 
-// A thread that shows a skinned dialog as a notification thread does.
-std::atomic<int> g_loopEnded{ 0 };
-int g_missingPart = -1;
-class CSkinThread : public CWinThread {
-    DECLARE_DYNCREATE(CSkinThread)
-public:
-    CSkinTestDlg* dlg = nullptr;
-    BOOL InitInstance() override
-    {
-        SkinDlgSetup setup;
-        setup.frameFolder = DefaultFrame();
-        setup.missingPart = g_missingPart;
-        dlg = new CSkinTestDlg(setup);
-        dlg->Create(IDD_SKIN_TEST);
-        SetTimer(nullptr, 0, 300, nullptr); // keeps a running loop busy
-        return TRUE;
-    }
-    int ExitInstance() override
-    {
-        delete dlg;
-        g_loopEnded = 1;
-        return CWinThread::ExitInstance();
-    }
-};
-IMPLEMENT_DYNCREATE(CSkinThread, CWinThread)
-
-TEST(MsgDlgTest, MissingFramePartEndsTheThreadsLoop)
+// The modal dialog a thread timer looks at and then ends, as a user would.
+CSkinTestDlg* g_modal = nullptr;
+Pixels g_modalShown;
+void CALLBACK LookAndEnd(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    struct Case { int missing; bool ends; } cases[] = { { 4, true }, { 0, true }, { 8, true }, { -1, false } };
-    for (const auto& c : cases) {
-        g_missingPart = c.missing;
-        g_loopEnded = 0;
-        CWinThread* t = AfxBeginThread(RUNTIME_CLASS(CSkinThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-        ASSERT_NE(nullptr, t);
-        const DWORD id = t->m_nThreadID;
-        HANDLE h = nullptr;
-        DuplicateHandle(GetCurrentProcess(), t->m_hThread, GetCurrentProcess(), &h, 0, FALSE, DUPLICATE_SAME_ACCESS);
-        t->ResumeThread();
-        const bool ended = WaitForSingleObject(h, 1500) == WAIT_OBJECT_0;
-        EXPECT_EQ(c.ends, ended) << c.missing;
-        if (!ended) {
-            PostThreadMessageW(id, WM_QUIT, 0, 0);
-            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(h, 5000));
-        }
-        CloseHandle(h);
-        EXPECT_EQ(1, g_loopEnded);
-    }
+    if (!g_modal || !g_modal->m_hWnd || !IsWindowVisible(g_modal->m_hWnd)) return;
+    KillTimer(nullptr, timer);
+    UpdateWindow(g_modal->m_hWnd);
+    g_modalShown = ReadClient(g_modal->m_hWnd);
+    g_modal->EndDialog(7);
 }
 
-TEST(MsgDlgTest, MissingFramePartEndsAModalDialog)
+TEST(MsgDlgTest, MissingOrUnreadableFramePartShowsTheBackgroundAndTheLoopGoesOn)
 {
-    SkinDlgSetup setup;
-    setup.frameFolder = DefaultFrame();
-    setup.missingPart = 4;
-    CSkinTestDlg dlg(setup);
-    EXPECT_EQ(-1, dlg.DoModal());
-    MSG msg{};
-    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)); // handed on to the loop outside
+    // The default frame with a centre that is no bitmap.
+    const std::wstring unreadable = TempFolder(L"lv-skin-unreadable");
+    for (const wchar_t* name : kFrameNames) CopyFileW((DefaultFrame() + name).c_str(), (unreadable + name).c_str(), FALSE);
+    HANDLE f = CreateFileW((unreadable + L"msg-cm.bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    DWORD written = 0;
+    WriteFile(f, "BM not a bitmap", 15, &written, nullptr);
+    CloseHandle(f);
+
+    const Parts parts(DefaultFrame());
+    const int clw = parts.cl().w, crw = parts.cr().w, tlh = parts.tl().h, blh = parts.bl().h;
+    const COLORREF background = 0xFFFFFF; // a paint DC's own background colour
+    struct Case { const char* what; std::wstring folder; int missing; bool centreEmpty; } cases[] = {
+        { "centre missing", DefaultFrame(), 4, true },
+        { "centre unreadable", unreadable, -1, true },
+        { "top-left missing", DefaultFrame(), 0, false },
+    };
+    for (const auto& c : cases) {
+        SkinDlgSetup setup = FrameOnly();
+        setup.frameFolder = c.folder;
+        setup.missingPart = c.missing;
+        setup.showTitle = FALSE;
+        CSkinTestDlg dlg(setup);
+        g_modal = &dlg;
+        g_modalShown = Pixels();
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, LookAndEnd);
+        EXPECT_EQ(7, dlg.DoModal()) << c.what; // ended by its owner, not by a quit
+        KillTimer(nullptr, timer);
+        g_modal = nullptr;
+        MSG msg{};
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << c.what;
+
+        const Pixels& shown = g_modalShown;
+        ASSERT_EQ(300, shown.w) << c.what;
+        const int W = shown.w, H = shown.h;
+        const CRect centre(clw, tlh, W - crw, H - blh);
+        int inBackground = 0;
+        for (int y = centre.top; y < centre.bottom; ++y)
+            for (int x = centre.left; x < centre.right; ++x) inBackground += shown.at(x, y) == background;
+        EXPECT_EQ(c.centreEmpty ? centre.Width() * centre.Height() : 0, inBackground) << c.what;
+        // The parts that loaded are drawn as with a whole skin.
+        const Pixels& br = parts.br();
+        EXPECT_EQ(br.at(br.w / 2, br.h / 2), shown.at(W - br.w + br.w / 2, H - br.h + br.h / 2)) << c.what;
+    }
 }
 
 void OpenPaintAndClose(const SkinDlgSetup& setup)
