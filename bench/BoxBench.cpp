@@ -34,6 +34,14 @@ double NowMs()
     return double(t.QuadPart) / perMs;
 }
 
+// When each step of one box was seen (the hooks below fill it in).
+struct Timeline {
+    HWND box = nullptr;
+    double start = 0, created = 0, initBegin = 0, shown = 0, paintBegin = 0, paintEnd = 0, answered = 0, end = 0;
+    int paints = 0; // of the box itself
+};
+Timeline g_line;
+
 const wchar_t kBox[] =
     L"<msgbox type=\"2\" param=\"64\" title=\"Bench\" id=\"1\" timeout=\"1\">"
     L"<infos count=\"2\"><info id=\"0\" value=\"First line\"/><info id=\"1\" value=\"Second line\"/></infos>"
@@ -55,6 +63,7 @@ BOOL CALLBACK AnswerVisibleBox(HWND hwnd, LPARAM)
     wchar_t cls[16] = {};
     GetClassNameW(hwnd, cls, 16);
     if (std::wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+    if (!g_line.answered) g_line.answered = NowMs();
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDYES)));
     return FALSE;
 }
@@ -76,24 +85,8 @@ double SystemBox()
     return elapsed;
 }
 
-// ---- where the skinned box's time goes ------------------------------------
+// ---- where the time goes -------------------------------------------------
 
-enum Phase { kSetUp, kCreate, kInitDialog, kShow, kFirstPaint, kRest, kPhaseCount };
-const char* const kPhaseNames[kPhaseCount] = {
-    "call to window creation (log set-up, parse)",
-    "dialog and controls from the template",
-    "WM_INITDIALOG (skin files, strips, icon, layout)",
-    "activation to the first paint",
-    "first paint of the box (frame, region, blit)",
-    "buttons' paints, time-out, close, return",
-};
-
-struct Timeline {
-    HWND box = nullptr;
-    double start = 0, created = 0, initBegin = 0, initEnd = 0, paintBegin = 0, paintEnd = 0, end = 0;
-    int paints = 0; // of the box itself
-};
-Timeline g_line;
 HHOOK g_cbt;
 
 // Only the creation-and-activation hook and the posted-message hook: a hook
@@ -107,30 +100,43 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wp, LPARAM lp)
             g_line.box = reinterpret_cast<HWND>(wp);
             g_line.created = NowMs();
         } else if (topLevel && !g_line.initBegin) {
-            g_line.initBegin = NowMs(); // the box's tooltip, made first in its WM_INITDIALOG
+            g_line.initBegin = NowMs(); // the skinned box's tooltip, made first in its WM_INITDIALOG
         }
     }
-    if (code == HCBT_ACTIVATE && g_line.box && reinterpret_cast<HWND>(wp) == g_line.box && !g_line.initEnd)
-        g_line.initEnd = NowMs();
+    if (code == HCBT_ACTIVATE && g_line.box && reinterpret_cast<HWND>(wp) == g_line.box && !g_line.shown)
+        g_line.shown = NowMs();
     return CallNextHookEx(g_cbt, code, wp, lp);
 }
 
-// WM_PAINT is posted, not sent: its start and end come from the message hook
-// and the next message the thread takes.
+// WM_PAINT is posted, not sent: a paint ends when the thread takes its next
+// message. The skinned box answers on its own window's timer.
 LRESULT CALLBACK GetMessageHook(int code, WPARAM wp, LPARAM lp)
 {
     const auto* m = reinterpret_cast<MSG*>(lp);
     if (code == HC_ACTION && wp == PM_REMOVE && g_line.box) {
-        if (g_line.paintBegin && !g_line.paintEnd) g_line.paintEnd = NowMs();
+        const double now = NowMs();
+        if (g_line.paintBegin && !g_line.paintEnd) g_line.paintEnd = now;
         if (m->hwnd == g_line.box && m->message == WM_PAINT) {
             ++g_line.paints;
-            if (!g_line.paintBegin) g_line.paintBegin = NowMs();
+            if (!g_line.paintBegin) g_line.paintBegin = now;
         }
+        if (m->hwnd == g_line.box && m->message == WM_TIMER && !g_line.answered) g_line.answered = now;
     }
     return CallNextHookEx(nullptr, code, wp, lp);
 }
 
-bool Phases(double out[kPhaseCount], int& paints)
+enum Phase { kSetUp, kToShown, kInitDialog, kToPainted, kToAnswer, kToReturn, kPhaseCount };
+const char* const kPhaseNames[kPhaseCount] = {
+    "call to the window's creation (log set-up, parse)",
+    "window to its activation (controls, WM_INITDIALOG)",
+    "  of it, WM_INITDIALOG from the tooltip on",
+    "activation to the end of its first paint",
+    "first paint to the answering tick (buttons' paints, idle)",
+    "answering tick to return (close, hide, destroy)",
+};
+
+// One box with the hooks on; false when a step was not seen.
+bool Phases(bool skinned, double out[kPhaseCount], int& paints)
 {
     Timeline& l = g_line;
     l = Timeline();
@@ -138,17 +144,18 @@ bool Phases(double out[kPhaseCount], int& paints)
     g_cbt = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, thread);
     HHOOK get = SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, nullptr, thread);
     l.start = NowMs();
-    SkinnedBox();
+    if (skinned) SkinnedBox();
+    else SystemBox();
     l.end = NowMs();
     UnhookWindowsHookEx(get);
     UnhookWindowsHookEx(g_cbt);
-    if (!l.created || !l.initBegin || !l.initEnd || !l.paintBegin || !l.paintEnd) return false;
+    if (!l.created || !l.shown || !l.paintBegin || !l.paintEnd || !l.answered || (skinned && !l.initBegin)) return false;
     out[kSetUp] = l.created - l.start;
-    out[kCreate] = l.initBegin - l.created;
-    out[kInitDialog] = l.initEnd - l.initBegin;
-    out[kShow] = l.paintBegin - l.initEnd;
-    out[kFirstPaint] = l.paintEnd - l.paintBegin;
-    out[kRest] = l.end - l.paintEnd;
+    out[kToShown] = l.shown - l.created;
+    out[kInitDialog] = skinned ? l.shown - l.initBegin : 0;
+    out[kToPainted] = l.paintEnd - l.shown;
+    out[kToAnswer] = l.answered - l.paintEnd;
+    out[kToReturn] = l.end - l.answered;
     paints = l.paints;
     return true;
 }
@@ -181,32 +188,38 @@ int main(int argc, char** argv)
         box.push_back(SkinnedBox());
         system.push_back(SystemBox());
     }
-    std::vector<double> phases[kPhaseCount], paints;
+    std::vector<double> phases[2][kPhaseCount], paints[2];
     for (int i = 0; i < rounds; ++i) {
-        double one[kPhaseCount];
-        int paintCount = 0;
-        if (!Phases(one, paintCount)) {
-            std::fprintf(stderr, "box timeline incomplete\n");
-            return 1;
+        for (int kind = 0; kind < 2; ++kind) {
+            double one[kPhaseCount];
+            int paintCount = 0;
+            if (!Phases(kind == 0, one, paintCount)) {
+                std::fprintf(stderr, "%s timeline incomplete\n", kind == 0 ? "skinned box" : "system box");
+                return 1;
+            }
+            for (int p = 0; p < kPhaseCount; ++p) phases[kind][p].push_back(one[p]);
+            paints[kind].push_back(paintCount);
         }
-        for (int p = 0; p < kPhaseCount; ++p) phases[p].push_back(one[p]);
-        paints.push_back(paintCount);
     }
 
     std::printf("first box %.2f ms, first system box %.2f ms\n", firstBox, firstSystem);
     std::printf("skinned box   median %7.2f ms best %7.2f ms (%d)\n", Median(box), Best(box), rounds);
     std::printf("MessageBoxW   median %7.2f ms best %7.2f ms (%d)\n", Median(system), Best(system), rounds);
     std::printf("ratio of medians %.2f, of bests %.2f\n", Median(box) / Median(system), Best(box) / Best(system));
-    std::printf("skinned box, hooked, median of each phase:\n");
-    double sum = 0;
+    std::printf("with hooks on, median of each step:%24s skinned   MessageBoxW\n", "");
+    double sums[2] = {0, 0};
     for (int p = 0; p < kPhaseCount; ++p) {
-        const double m = Median(phases[p]);
-        sum += m;
-        std::printf("  %-50s %7.2f ms\n", kPhaseNames[p], m);
+        const double a = Median(phases[0][p]), b = Median(phases[1][p]);
+        if (p != kInitDialog) {
+            sums[0] += a;
+            sums[1] += b;
+        }
+        if (p == kInitDialog) std::printf("  %-58s %7.2f ms\n", kPhaseNames[p], a);
+        else std::printf("  %-58s %7.2f ms %7.2f ms\n", kPhaseNames[p], a, b);
     }
-    std::printf("  %-50s %7.2f ms\n", "sum of the medians (the hooks add to it)", sum);
-    std::printf("paints of the box window per box: median %.0f, most %.0f\n", Median(paints),
-                *std::max_element(paints.begin(), paints.end()));
+    std::printf("  %-58s %7.2f ms %7.2f ms\n", "sum of the medians (the hooks add to it)", sums[0], sums[1]);
+    std::printf("paints of the box window per box: skinned %.0f, system %.0f (medians)\n", Median(paints[0]),
+                Median(paints[1]));
     std::fflush(stdout);
     return 0;
 }
