@@ -47,13 +47,22 @@ void DeleteWindowObject()
     ForgetOwner();
 }
 
+// How often a caller looks at the window itself while its owner has sent no
+// detach notice: the look waits for the window system's lock, which the owner
+// holds while it draws. A window someone destroyed, or whose thread was
+// stopped without a notice, is found within this time; the documents queued
+// meanwhile wait for the next window.
+const DWORD kWindowCheckMs = 100;
+DWORD g_windowCheckedAt = 0;
+
 // Drops a window whose thread ended or that someone destroyed.
 void DropStaleWindow()
 {
     if (!g_pProgressDlg) return;
-    // An owner thread ends only after its detach notice: until that came, a
-    // live window needs no wait on the thread.
-    if (!g_ownerDetached && ::IsWindow(g_pProgressDlg->GetSafeHwnd())) return;
+    // An owner thread that ends on its own sends its detach notice first.
+    const DWORD now = GetTickCount();
+    if (!g_ownerDetached && now - g_windowCheckedAt < kWindowCheckMs) return;
+    g_windowCheckedAt = now;
     const bool ended = OwnerThreadEnded();
     if (!ended && ::IsWindow(g_pProgressDlg->GetSafeHwnd())) return;
     Log_Message(LOG_LEVEL_INFO, kSource, "ProgressRoad_Queue", __LINE__,
