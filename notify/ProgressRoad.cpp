@@ -21,8 +21,7 @@ const size_t kMaxQueuedTextUnits = size_t(32) << 20;
 size_t g_queuedTextUnits = 0;
 DWORD g_ownerThreadId = 0;
 HANDLE g_ownerThread = nullptr; // the thread the window lives in
-// Set when the owner thread ended on its own (its detach notice came); a
-// thread that the system stops at process exit sends none.
+// Set when the owner thread ended (its detach notice came).
 volatile LONG g_ownerDetached = 0;
 
 bool OwnerThreadEnded() { return g_ownerThread && WaitForSingleObject(g_ownerThread, 0) == WAIT_OBJECT_0; }
@@ -144,16 +143,15 @@ void ProgressRoad_ThreadDetach()
 
 void ProgressRoad_DestroyWindow()
 {
-    // Runs under the loader lock and takes no lock of its own. The module is
-    // pinned while a window exists, so this is the end of the process.
+    // Runs at an unload only, never at the process's end, under the loader
+    // lock, and takes no lock of its own. The module is pinned while a window
+    // exists, so a window is met here only when pinning it failed.
     if (!g_pProgressDlg) return;
     if (OnOwnerThread() || g_ownerDetached) {
         DeleteWindowObject();
         return;
     }
-    // The owner thread was stopped by the system, possibly inside a window or
-    // drawing call that holds a lock, and its window is not ours to destroy:
-    // no window, drawing or log call here. The window, its objects and the
-    // scroll-bar skin it still draws with are left to the process's end.
+    // The window belongs to a thread that still runs and is not ours to
+    // destroy: it keeps its object and the scroll-bar skin it draws with.
     g_bmpScrollBar.Detach();
 }

@@ -19,5 +19,5 @@ void ProgressRoad_TakeQueued(const CProgressDlg* window, std::deque<CXmlDocument
 
 // A thread is ending on its own (its detach notice).
 void ProgressRoad_ThreadDetach();
-// At unload: deletes the window object where that is safe.
+// At an unload (FreeLibrary): deletes the window object where that is safe.
 void ProgressRoad_DestroyWindow();

@@ -9,7 +9,6 @@
 #include "LumivexNotifyThread.h"
 #include "SectionLock.h"
 #include "ProgressRoad.h"
-#include "SkinImageCache.h"
 #include "buffer/ByteBuffer.h"
 #include "file/FileHelper.h"
 #include "log/LogHelper.h"
@@ -266,12 +265,11 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
     return 0;
 }
 
+// Called by the entry point (DllEntry.cpp). At the process's end (reserved
+// set) nothing here may call the window system, take a lock or wait.
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_DETACH) Log_ModuleDetaching(); // no archiving thread may start into unloading code
     if (reason == DLL_THREAD_DETACH) ProgressRoad_ThreadDetach();
-    const BOOL result = AfxDllMain(module, reason);
-    // Only at FreeLibrary: at process termination its memory goes with the process.
-    if (reason == DLL_PROCESS_DETACH && !reserved) SkinImageCache_Free();
-    return result;
+    return AfxDllMain(module, reason, reserved);
 }

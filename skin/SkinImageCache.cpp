@@ -30,9 +30,27 @@ struct Entry {
 
 // Held only for the map's look-up and update, never while a file is read.
 SRWLOCK g_lock = SRWLOCK_INIT;
-// Made on first use and freed only by SkinImageCache_Free: no destructor of
-// a static runs it at process termination.
-std::map<Key, Entry>* g_entries = nullptr;
+// Holds memory only, no drawing object: freed at an unload by the run-time,
+// left to the system at the process's end (the module's entry point skips
+// static destructors then).
+std::map<Key, Entry> g_entries;
+
+// The lock for one scope, so a throwing map operation cannot leave it held.
+class ExclusiveGuard {
+public:
+    ExclusiveGuard() { AcquireSRWLockExclusive(&g_lock); }
+    ~ExclusiveGuard() { ReleaseSRWLockExclusive(&g_lock); }
+    ExclusiveGuard(const ExclusiveGuard&) = delete;
+    ExclusiveGuard& operator=(const ExclusiveGuard&) = delete;
+};
+
+class SharedGuard {
+public:
+    SharedGuard() { AcquireSRWLockShared(&g_lock); }
+    ~SharedGuard() { ReleaseSRWLockShared(&g_lock); }
+    SharedGuard(const SharedGuard&) = delete;
+    SharedGuard& operator=(const SharedGuard&) = delete;
+};
 
 ULONGLONG Units(const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
@@ -45,9 +63,8 @@ bool SettledBeforeNow(const FILETIME& written)
 
 void Forget(const Key& key)
 {
-    AcquireSRWLockExclusive(&g_lock);
-    if (g_entries) g_entries->erase(key);
-    ReleaseSRWLockExclusive(&g_lock);
+    ExclusiveGuard guard;
+    g_entries.erase(key);
 }
 
 BITMAPINFO TopDown32(int width, int height)
@@ -140,17 +157,13 @@ std::shared_ptr<const SkinImages> SkinImageCache_Get(LPCWSTR path, SkinDecoder d
         return nullptr;
     }
     const ULONGLONG size = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    AcquireSRWLockShared(&g_lock);
-    if (g_entries) {
-        const auto found = g_entries->find(key);
-        if (found != g_entries->end() && found->second.settled && found->second.size == size &&
-            CompareFileTime(&found->second.written, &data.ftLastWriteTime) == 0) {
-            std::shared_ptr<const SkinImages> images = found->second.images;
-            ReleaseSRWLockShared(&g_lock);
-            return images;
-        }
+    {
+        SharedGuard guard;
+        const auto found = g_entries.find(key);
+        if (found != g_entries.end() && found->second.settled && found->second.size == size &&
+            CompareFileTime(&found->second.written, &data.ftLastWriteTime) == 0)
+            return found->second.images;
     }
-    ReleaseSRWLockShared(&g_lock);
 
     auto images = std::make_shared<SkinImages>();
     if (!decode(path, param, *images)) {
@@ -162,16 +175,8 @@ std::shared_ptr<const SkinImages> SkinImageCache_Get(LPCWSTR path, SkinDecoder d
     entry.written = data.ftLastWriteTime;
     entry.settled = SettledBeforeNow(data.ftLastWriteTime);
     entry.images = images;
-    // Made outside the lock: the lock is held only for the look-ups.
-    auto* fresh = g_entries ? nullptr : new std::map<Key, Entry>;
-    AcquireSRWLockExclusive(&g_lock);
-    if (!g_entries) {
-        g_entries = fresh;
-        fresh = nullptr;
-    }
-    (*g_entries)[key] = std::move(entry);
-    ReleaseSRWLockExclusive(&g_lock);
-    delete fresh;
+    ExclusiveGuard guard;
+    g_entries[key] = std::move(entry);
     return images;
 }
 
@@ -193,13 +198,4 @@ HICON SkinImage_LoadIcon(LPCWSTR path, int cx, int cy)
     if (info.hbmColor) DeleteObject(info.hbmColor);
     if (info.hbmMask) DeleteObject(info.hbmMask);
     return icon;
-}
-
-void SkinImageCache_Free()
-{
-    AcquireSRWLockExclusive(&g_lock);
-    std::map<Key, Entry>* entries = g_entries;
-    g_entries = nullptr;
-    ReleaseSRWLockExclusive(&g_lock);
-    delete entries;
 }

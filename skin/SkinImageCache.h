@@ -38,7 +38,3 @@ std::shared_ptr<const SkinImages> SkinImageCache_Get(LPCWSTR path, SkinDecoder d
 HBITMAP SkinImage_LoadBitmap(LPCWSTR path);
 // An icon of its own of an .ico file at that size; null when it does not load.
 HICON SkinImage_LoadIcon(LPCWSTR path, int cx, int cy);
-
-// Frees every entry. Only at unload: at process termination the memory goes
-// with the process.
-void SkinImageCache_Free();

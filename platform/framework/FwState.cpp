@@ -4,9 +4,51 @@
 #include "FwGdi.h"
 #include "FwWnd.h"
 
-// A plain pointer: MinGW thread_local objects with destructors are unsafe in a
-// DLL whose threads may outlive it.
-static thread_local FwThreadState* t_state = nullptr;
+#include <new>
+
+namespace {
+
+// A system TLS slot, not a thread_local: at a thread's detach the C++ run-time
+// has already let the thread's own record go, and reading a thread_local there
+// would make it again (an event and a thread handle that nothing frees).
+// TlsGetValue answers "nothing there" without making anything.
+volatile LONG g_slot = (LONG)TLS_OUT_OF_INDEXES;
+
+// Every live state, so that an unload frees those of threads still running.
+SRWLOCK g_listLock = SRWLOCK_INIT;
+FwThreadState* g_first = nullptr;
+
+DWORD Slot()
+{
+    const DWORD slot = (DWORD)g_slot;
+    if (slot != TLS_OUT_OF_INDEXES) return slot;
+    const DWORD mine = TlsAlloc();
+    if (mine == TLS_OUT_OF_INDEXES) throw std::bad_alloc();
+    const DWORD was = (DWORD)InterlockedCompareExchange(&g_slot, (LONG)mine, (LONG)TLS_OUT_OF_INDEXES);
+    if (was == TLS_OUT_OF_INDEXES) return mine;
+    TlsFree(mine); // another thread was first
+    return was;
+}
+
+void Link(FwThreadState* state)
+{
+    AcquireSRWLockExclusive(&g_listLock);
+    state->next = g_first;
+    if (g_first) g_first->prev = state;
+    g_first = state;
+    ReleaseSRWLockExclusive(&g_listLock);
+}
+
+void Unlink(FwThreadState* state)
+{
+    AcquireSRWLockExclusive(&g_listLock);
+    if (state->prev) state->prev->next = state->next;
+    else g_first = state->next;
+    if (state->next) state->next->prev = state->prev;
+    ReleaseSRWLockExclusive(&g_listLock);
+}
+
+} // namespace
 
 FwThreadState::~FwThreadState()
 {
@@ -18,25 +60,62 @@ FwThreadState::~FwThreadState()
 
 FwThreadState* FwGetThreadState()
 {
-    if (!t_state) t_state = new FwThreadState;
-    return t_state;
+    const DWORD error = GetLastError(); // callers sit between a system call and its error
+    const DWORD slot = Slot();
+    auto* state = static_cast<FwThreadState*>(TlsGetValue(slot));
+    if (!state) {
+        state = new FwThreadState;
+        Link(state);
+        TlsSetValue(slot, state);
+    }
+    SetLastError(error);
+    return state;
+}
+
+static FwThreadState* PeekThreadState()
+{
+    const DWORD slot = (DWORD)g_slot;
+    return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<FwThreadState*>(TlsGetValue(slot));
 }
 
 void FwFreeThreadState()
 {
-    delete t_state;
-    t_state = nullptr;
+    FwThreadState* state = PeekThreadState();
+    if (!state) return;
+    TlsSetValue((DWORD)g_slot, nullptr);
+    Unlink(state);
+    delete state;
+}
+
+void FwStateAttach() { Slot(); }
+
+void FwStateDetach()
+{
+    const DWORD slot = (DWORD)InterlockedExchange(&g_slot, (LONG)TLS_OUT_OF_INDEXES);
+    if (slot == TLS_OUT_OF_INDEXES) return;
+    // No thread runs the framework's code now: free every thread's state.
+    AcquireSRWLockExclusive(&g_listLock);
+    FwThreadState* state = g_first;
+    g_first = nullptr;
+    ReleaseSRWLockExclusive(&g_listLock);
+    while (state) {
+        FwThreadState* next = state->next;
+        delete state;
+        state = next;
+    }
+    TlsFree(slot);
 }
 
 void FwDeleteTempObjects()
 {
-    if (!t_state) return;
-    for (auto& w : t_state->tempWnds) w.second->Detach();
-    for (auto& d : t_state->tempDCs) d.second->Detach();
-    for (auto& g : t_state->tempGdi) g.second->Detach();
-    t_state->tempWnds.clear();
-    t_state->tempDCs.clear();
-    t_state->tempGdi.clear();
+    FwThreadState* state = PeekThreadState();
+    if (!state) return;
+    for (auto& w : state->tempWnds) w.second->Detach();
+    for (auto& d : state->tempDCs) d.second->Detach();
+    for (auto& g : state->tempGdi) g.second->Detach();
+    state->tempWnds.clear();
+    state->tempDCs.clear();
+    state->tempGdi.clear();
 }
 
 static HINSTANCE ThisModule()

@@ -20,12 +20,20 @@ struct FwThreadState {
     std::unordered_map<HWND, std::unique_ptr<CWnd>> tempWnds;
     std::unordered_map<HDC, std::unique_ptr<CDC>> tempDCs;
     std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> tempGdi;
+    FwThreadState* prev = nullptr; // the list of every thread's state
+    FwThreadState* next = nullptr;
     ~FwThreadState();
 };
 
+// The calling thread's state, made on first use.
 FwThreadState* FwGetThreadState();
-// Ends the calling thread's state; the framework's threads call it last.
+// Ends the calling thread's state, if it has one; the framework's threads
+// call it last, and so does a host thread's detach.
 void FwFreeThreadState();
+// At the module's load, and at its unload (FreeLibrary): the second frees the
+// state of every thread and the TLS slot.
+void FwStateAttach();
+void FwStateDetach();
 // Drops the temporary wrappers; the message loops call it when idle.
 void FwDeleteTempObjects();
 

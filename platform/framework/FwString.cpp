@@ -1,15 +1,34 @@
 #include "FwString.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cwctype>
 
-#include "string/WstringHelper.h"
+// Through the C run-time's own wide functions, which follow the Windows
+// conventions whatever the compiler's printf family does. Empty when the
+// run-time cannot format the arguments.
+static std::wstring FormatV(const wchar_t* format, va_list args)
+{
+    if (!format) return std::wstring();
+    va_list probe;
+    va_copy(probe, args);
+    const int n = _vscwprintf(format, probe);
+    va_end(probe);
+    if (n < 0) return std::wstring();
+    std::wstring text((size_t)n + 1, L'\0');
+    va_list pass;
+    va_copy(pass, args);
+    _vsnwprintf(&text[0], text.size(), format, pass);
+    va_end(pass);
+    text.resize((size_t)n);
+    return text;
+}
 
 void CString::Format(const wchar_t* format, ...)
 {
     va_list args;
     va_start(args, format);
-    m_text = Wstring_FormatV(format, args);
+    m_text = FormatV(format, args);
     va_end(args);
 }
 
@@ -17,7 +36,7 @@ void CString::AppendFormat(const wchar_t* format, ...)
 {
     va_list args;
     va_start(args, format);
-    m_text += Wstring_FormatV(format, args);
+    m_text += FormatV(format, args);
     va_end(args);
 }
 

@@ -116,17 +116,23 @@ CWinApp::~CWinApp()
 
 CWinApp* AfxGetApp() { return g_app; }
 
-BOOL AfxDllMain(HINSTANCE module, DWORD reason)
+BOOL AfxDllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         AfxSetInstanceHandle(module);
         AfxSetResourceHandle(module);
+        FwStateAttach();
         if (g_app) {
             g_app->m_hInstance = module;
             return g_app->InitInstance();
         }
     } else if (reason == DLL_PROCESS_DETACH) {
+        // At the process's end the other threads were stopped wherever they
+        // were, holding whatever locks: nothing is called then, the system
+        // frees everything with the process.
+        if (reserved) return TRUE;
         if (g_app) g_app->ExitInstance();
+        FwStateDetach();
     } else if (reason == DLL_THREAD_DETACH) {
         FwFreeThreadState(); // a host thread that used our windows leaves
     }

@@ -71,6 +71,7 @@ CWinApp* AfxGetApp();
 
 // Called from the module's DllMain: on process attach the module becomes
 // the resource and instance module and the application's InitInstance runs
-// (FALSE fails the load); on detach its ExitInstance runs. A thread that
-// detaches drops its framework state.
-BOOL AfxDllMain(HINSTANCE module, DWORD reason);
+// (FALSE fails the load); on an unload (reserved null) its ExitInstance runs
+// and every thread's framework state is freed; at the process's end
+// (reserved set) nothing runs. A thread that detaches drops its state.
+BOOL AfxDllMain(HINSTANCE module, DWORD reason, LPVOID reserved = nullptr);

@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "FwState.h"
-#include "string/WstringHelper.h"
 
 // Where the previous window procedure is kept, so that the chain survives an
 // object that is gone while a foreign subclasser keeps ours installed.
@@ -234,7 +233,9 @@ const wchar_t* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH backg
 {
     static std::mutex lock;
     static std::set<std::wstring>* names = new std::set<std::wstring>;
-    std::wstring name = Wstring_Format(L"FwWnd:%x:%p:%p:%p", classStyle, cursor, background, icon);
+    CString text;
+    text.Format(L"FwWnd:%x:%p:%p:%p", classStyle, cursor, background, icon);
+    const std::wstring& name = text.Str();
     std::lock_guard<std::mutex> guard(lock);
     auto it = names->find(name);
     if (it != names->end()) return it->c_str();

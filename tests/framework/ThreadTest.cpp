@@ -158,6 +158,9 @@ TEST(AppTest, ModuleEntryRunsTheApplicationAndSetsTheResourceModule)
     EXPECT_EQ(module, AfxGetResourceHandle());
     EXPECT_EQ(module, AfxGetInstanceHandle());
     EXPECT_EQ(module, app.m_hInstance);
+    int processEnds = 1; // any non-null reserved argument
+    EXPECT_TRUE(AfxDllMain(module, DLL_PROCESS_DETACH, &processEnds));
+    EXPECT_EQ(0, app.exits) << "nothing runs at the process's end";
     EXPECT_TRUE(AfxDllMain(module, DLL_PROCESS_DETACH));
     EXPECT_EQ(1, app.exits);
     AfxSetResourceHandle(nullptr);

@@ -1,0 +1,80 @@
+// A host whose threads come and go after the DLL is loaded, as a service's
+// thread pool does: the DLL's per-thread state must leave nothing behind.
+#include "HostHarness.h"
+#include "PopupHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const wchar_t kStyle5Doc[] = L"<msgbox id=\"s\"/>";
+const wchar_t kBoxDoc[] =
+    L"<msgbox id=\"b\" timeout=\"30\"><btns count=\"1\" default=\"0\"><btn id=\"0\" value=\"OK\"/></btns></msgbox>";
+
+struct Job {
+    LUMIVEX_NOTIFY_FN fn;
+    int style; // -1: the thread calls nothing
+    bool badBuffer; // the answer cannot be appended: the module throws and catches inside
+    std::wstring answer;
+};
+
+DWORD WINAPI RunJob(void* arg)
+{
+    Job& job = *static_cast<Job*>(arg);
+    if (job.style < 0) return 0;
+    ByteBuffer out = {};
+    if (job.badBuffer) out.size = -1;
+    job.fn(job.style, job.style == UI_PARAM_STYLE_BOX ? kBoxDoc : kStyle5Doc, &out);
+    if (job.badBuffer) return 0;
+    job.answer.assign(reinterpret_cast<const wchar_t*>(out.data), out.size / sizeof(wchar_t));
+    if (out.data) HeapFree(GetProcessHeap(), 0, out.data);
+    return 0;
+}
+
+// Starts `count` threads doing `style`, a few at a time, and waits for each to end.
+// Returns how many box answers were the default button's.
+int RunThreads(LUMIVEX_NOTIFY_FN fn, int style, int count, bool badBuffer = false)
+{
+    const int kAtOnce = 4;
+    int answered = 0;
+    for (int done = 0; done < count; done += kAtOnce) {
+        Job jobs[kAtOnce];
+        HANDLE threads[kAtOnce];
+        const int n = count - done < kAtOnce ? count - done : kAtOnce;
+        for (int i = 0; i < n; ++i) {
+            jobs[i] = Job{fn, style, badBuffer, L""};
+            threads[i] = CreateThread(nullptr, 0, RunJob, &jobs[i], 0, nullptr);
+            if (!threads[i]) return -1;
+        }
+        if (WaitForMultipleObjects(n, threads, TRUE, 30000) != WAIT_OBJECT_0) return -1;
+        for (int i = 0; i < n; ++i) {
+            CloseHandle(threads[i]);
+            answered += jobs[i].answer == AnswerFor(L"b", 0, 1);
+        }
+    }
+    return answered;
+}
+
+TEST(HostThreads, ThreadsThatComeAndGoLeaveNoHandle)
+{
+    PopupLog log;
+    LUMIVEX_NOTIFY_FN fn = LoadNotifyExport();
+    ASSERT_NE(nullptr, fn);
+    // One of each first: whatever the DLL sets up once is in place before counting.
+    ASSERT_EQ(0, RunThreads(fn, -1, 1));
+    ASSERT_EQ(0, RunThreads(fn, 5, 1));
+    ASSERT_EQ(1, RunThreads(fn, UI_PARAM_STYLE_BOX, 1));
+    ASSERT_EQ(0, RunThreads(fn, UI_PARAM_STYLE_BOX, 1, true));
+    const DWORD before = HandleCountOfThisProcess();
+    ASSERT_GT(before, 0u);
+
+    EXPECT_EQ(0, RunThreads(fn, -1, 400));
+    EXPECT_EQ(0, RunThreads(fn, 5, 100));
+    EXPECT_EQ(20, RunThreads(fn, UI_PARAM_STYLE_BOX, 20)) << "every box answered by its time-out";
+    EXPECT_EQ(0, RunThreads(fn, UI_PARAM_STYLE_BOX, 20, true)); // exceptions use the run-time's own per-thread record
+    EXPECT_EQ(before, HandleCountOfThisProcess());
+}
+
+} // namespace
