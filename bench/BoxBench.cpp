@@ -47,30 +47,56 @@ const wchar_t kBox[] =
     L"<infos count=\"2\"><info id=\"0\" value=\"First line\"/><info id=\"1\" value=\"Second line\"/></infos>"
     L"<btns count=\"2\" default=\"0\"><btn id=\"0\" value=\"Yes\"/><btn id=\"1\" value=\"No\"/></btns></msgbox>";
 
-double SkinnedBox()
+// The same box without a time-out, for the bench's own closing timer.
+const wchar_t kBoxNoTimeout[] =
+    L"<msgbox type=\"2\" param=\"64\" title=\"Bench\" id=\"1\">"
+    L"<infos count=\"2\"><info id=\"0\" value=\"First line\"/><info id=\"1\" value=\"Second line\"/></infos>"
+    L"<btns count=\"2\" default=\"0\"><btn id=\"0\" value=\"Yes\"/><btn id=\"1\" value=\"No\"/></btns></msgbox>";
+const int kSkinnedFirstButton = 1058;
+
+double SkinnedBox(const wchar_t* document = kBox)
 {
     ByteBuffer answer = {};
     const double t = NowMs();
-    g_notify(UI_PARAM_STYLE_BOX, kBox, &answer);
+    g_notify(UI_PARAM_STYLE_BOX, document, &answer);
     const double elapsed = NowMs() - t;
     if (answer.data) HeapFree(GetProcessHeap(), 0, answer.data);
     else std::fprintf(stderr, "box gave no answer\n");
     return elapsed;
 }
 
-BOOL CALLBACK AnswerVisibleBox(HWND hwnd, LPARAM)
+// Clicks the given button of the thread's visible dialog, as a WM_COMMAND.
+BOOL CALLBACK AnswerVisibleBox(HWND hwnd, LPARAM button)
 {
     wchar_t cls[16] = {};
     GetClassNameW(hwnd, cls, 16);
-    if (std::wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+    const int id = static_cast<int>(button);
+    if (std::wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(hwnd) || !GetDlgItem(hwnd, id)) return TRUE;
     if (!g_line.answered) g_line.answered = NowMs();
-    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDYES)));
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, id)));
     return FALSE;
 }
 
 void CALLBACK CloseWhenVisible(HWND, UINT, UINT_PTR, DWORD)
 {
-    EnumThreadWindows(GetCurrentThreadId(), AnswerVisibleBox, 0);
+    EnumThreadWindows(GetCurrentThreadId(), AnswerVisibleBox, IDYES);
+}
+
+void CALLBACK CloseSkinnedWhenVisible(HWND, UINT, UINT_PTR, DWORD)
+{
+    EnumThreadWindows(GetCurrentThreadId(), AnswerVisibleBox, kSkinnedFirstButton);
+}
+
+// The skinned box answered the system box's way: by the bench's 1 ms timer,
+// set before the call, once the box is visible.
+double SkinnedBoxClosedLikeTheSystemBox()
+{
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, CloseSkinnedWhenVisible);
+    const double elapsed = SkinnedBox(kBoxNoTimeout);
+    KillTimer(nullptr, timer);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {}
+    return elapsed;
 }
 
 double SystemBox()
@@ -183,10 +209,11 @@ int main(int argc, char** argv)
 
     const double firstBox = SkinnedBox();
     const double firstSystem = SystemBox();
-    std::vector<double> box, system;
+    std::vector<double> box, system, boxClosed;
     for (int i = 0; i < rounds; ++i) {
         box.push_back(SkinnedBox());
         system.push_back(SystemBox());
+        boxClosed.push_back(SkinnedBoxClosedLikeTheSystemBox());
     }
     std::vector<double> phases[2][kPhaseCount], paints[2];
     for (int i = 0; i < rounds; ++i) {
@@ -206,6 +233,9 @@ int main(int argc, char** argv)
     std::printf("skinned box   median %7.2f ms best %7.2f ms (%d)\n", Median(box), Best(box), rounds);
     std::printf("MessageBoxW   median %7.2f ms best %7.2f ms (%d)\n", Median(system), Best(system), rounds);
     std::printf("ratio of medians %.2f, of bests %.2f\n", Median(box) / Median(system), Best(box) / Best(system));
+    std::printf("skinned box closed by the same timer as MessageBoxW (no time-out): median %.2f ms best %.2f ms, "
+                "ratio of medians %.2f\n",
+                Median(boxClosed), Best(boxClosed), Median(boxClosed) / Median(system));
     std::printf("with hooks on, median of each step:%24s skinned   MessageBoxW\n", "");
     double sums[2] = {0, 0};
     for (int p = 0; p < kPhaseCount; ++p) {
