@@ -20,10 +20,12 @@ HANDLE g_ending = nullptr;
 DWORD g_deadline = 0;
 volatile LONG g_calls = 0;
 
+// A bounded pump: the progress window's 10 ms timer may come due again
+// before a busy tick ends, so a pump until the queue is empty may not end.
 void Pump()
 {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int n = 0; n < 50 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
