@@ -419,7 +419,6 @@ TEST(Popup, UnopenableDesktopLeavesNothingBehind)
 TEST(PopupNoSkin, MessageBoxAndPopupWorkAndTheMissingFileIsLogged)
 {
     ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(L"ui\\msgbox\\msg-tl.bmp"));
-    PointerTo(0, 0); // a pointer an earlier case left over the corner would hold the pop-up
     PopupLog log;
     {
         ExportCall box(UI_PARAM_STYLE_BOX, L"<msgbox id=\"s\" timeout=\"1500\"><btns count=\"2\" default=\"1\">"
