@@ -2,6 +2,7 @@
 
 #include "FwDC.h"
 #include "FwGdi.h"
+#include "FwSync.h"
 #include "FwWnd.h"
 
 #include <new>
@@ -32,20 +33,18 @@ DWORD Slot()
 
 void Link(FwThreadState* state)
 {
-    AcquireSRWLockExclusive(&g_listLock);
+    FwExclusive guard(g_listLock);
     state->next = g_first;
     if (g_first) g_first->prev = state;
     g_first = state;
-    ReleaseSRWLockExclusive(&g_listLock);
 }
 
 void Unlink(FwThreadState* state)
 {
-    AcquireSRWLockExclusive(&g_listLock);
+    FwExclusive guard(g_listLock);
     if (state->prev) state->prev->next = state->next;
     else g_first = state->next;
     if (state->next) state->next->prev = state->prev;
-    ReleaseSRWLockExclusive(&g_listLock);
 }
 
 } // namespace
@@ -94,10 +93,12 @@ void FwStateDetach()
     const DWORD slot = (DWORD)InterlockedExchange(&g_slot, (LONG)TLS_OUT_OF_INDEXES);
     if (slot == TLS_OUT_OF_INDEXES) return;
     // No thread runs the framework's code now: free every thread's state.
-    AcquireSRWLockExclusive(&g_listLock);
-    FwThreadState* state = g_first;
-    g_first = nullptr;
-    ReleaseSRWLockExclusive(&g_listLock);
+    FwThreadState* state = nullptr;
+    {
+        FwExclusive guard(g_listLock);
+        state = g_first;
+        g_first = nullptr;
+    }
     while (state) {
         FwThreadState* next = state->next;
         delete state;

@@ -74,3 +74,14 @@ private:
     CSingleLock(const CSingleLock&) = delete;
     CSingleLock& operator=(const CSingleLock&) = delete;
 };
+
+// Holds a slim lock exclusively for one scope.
+class FwExclusive {
+public:
+    explicit FwExclusive(SRWLOCK& lock) : m_lock(lock) { AcquireSRWLockExclusive(&m_lock); }
+    ~FwExclusive() { ReleaseSRWLockExclusive(&m_lock); }
+private:
+    SRWLOCK& m_lock;
+    FwExclusive(const FwExclusive&) = delete;
+    FwExclusive& operator=(const FwExclusive&) = delete;
+};

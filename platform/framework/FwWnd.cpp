@@ -1,11 +1,11 @@
 #include "FwWnd.h"
 
-#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
 
 #include "FwState.h"
+#include "FwSync.h"
 
 // Where the previous window procedure is kept, so that the chain survives an
 // object that is gone while a foreign subclasser keeps ours installed.
@@ -231,12 +231,12 @@ BOOL CWnd::DestroyWindow()
 
 const wchar_t* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon)
 {
-    static std::mutex lock;
+    static SRWLOCK lock = SRWLOCK_INIT;
     static std::set<std::wstring>* names = new std::set<std::wstring>;
     CString text;
     text.Format(L"FwWnd:%x:%p:%p:%p", classStyle, cursor, background, icon);
     const std::wstring& name = text.Str();
-    std::lock_guard<std::mutex> guard(lock);
+    FwExclusive guard(lock);
     auto it = names->find(name);
     if (it != names->end()) return it->c_str();
     WNDCLASSEXW wc{};

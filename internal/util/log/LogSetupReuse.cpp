@@ -43,6 +43,14 @@ private:
 class ProductKeyWatch {
 public:
     ProductKeyWatch() : event_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
+    // At an unload; at the process's end no static destructor runs.
+    ~ProductKeyWatch()
+    {
+        for (Watched& w : keys_) Close(w);
+        if (event_) CloseHandle(event_);
+    }
+    ProductKeyWatch(const ProductKeyWatch&) = delete;
+    ProductKeyWatch& operator=(const ProductKeyWatch&) = delete;
 
     // Registers for the next change; false when some key cannot be watched.
     bool Arm()
