@@ -25,7 +25,7 @@ CLumivexNotifyThread::~CLumivexNotifyThread()
 
 void CLumivexNotifyThread::SetCurrentXml(const wchar_t* text) { m_current.SetDocumentText(text); }
 
-void CLumivexNotifyThread::PushNotify(const CXmlDocument& doc)
+void CLumivexNotifyThread::PushNotify(const std::shared_ptr<const CXmlDocument>& doc)
 {
     SectionLock lock(m_lock);
     m_queue.push_back(doc);
@@ -33,10 +33,14 @@ void CLumivexNotifyThread::PushNotify(const CXmlDocument& doc)
 
 BOOL CLumivexNotifyThread::PopNotify(CXmlDocument& out)
 {
-    SectionLock lock(m_lock);
-    if (m_queue.empty()) return FALSE;
-    out = m_queue.front();
-    m_queue.pop_front();
+    std::shared_ptr<const CXmlDocument> next;
+    {
+        SectionLock lock(m_lock);
+        if (m_queue.empty()) return FALSE;
+        next = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+    out = *next; // copied outside the lock: callers push while it runs
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 // desktop. The registry gives it its desktop and first document before it
 // runs and then feeds its queue; the pop-up's own timer takes the documents.
 #include <deque>
+#include <memory>
 
 #include "Framework.h"
 #include "XmlDocument.h"
@@ -24,7 +25,8 @@ public:
     // Makes a thread that was never resumed end at once when it is.
     void Abandon() { m_abandoned = true; }
 
-    void PushNotify(const CXmlDocument& doc);
+    // Documents are shared by the desktops' queues; each pop copies its own.
+    void PushNotify(const std::shared_ptr<const CXmlDocument>& doc);
     BOOL PopNotify(CXmlDocument& out);
     size_t GetNotifyCount();
     void Lock() { EnterCriticalSection(&m_lock); }
@@ -34,7 +36,7 @@ public:
 
 private:
     CXmlDocument m_current;
-    std::deque<CXmlDocument> m_queue;
+    std::deque<std::shared_ptr<const CXmlDocument>> m_queue;
     CRITICAL_SECTION m_lock; // guards m_queue
     HDESK m_hDesktop = nullptr;
     bool m_abandoned = false;

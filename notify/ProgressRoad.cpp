@@ -7,6 +7,7 @@
 #include "resource.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -45,10 +46,22 @@ void DeleteWindowObject()
     ForgetOwner();
 }
 
+// How often a caller looks at the window itself while its owner has sent no
+// detach notice: the look waits for the window system's lock, which the owner
+// holds while it draws. A window someone destroyed, or whose thread was
+// stopped without a notice, is found within this time; the documents queued
+// meanwhile wait for the next window.
+const DWORD kWindowCheckMs = 100;
+DWORD g_windowCheckedAt = 0;
+
 // Drops a window whose thread ended or that someone destroyed.
 void DropStaleWindow()
 {
     if (!g_pProgressDlg) return;
+    // An owner thread that ends on its own sends its detach notice first.
+    const DWORD now = GetTickCount();
+    if (!g_ownerDetached && now - g_windowCheckedAt < kWindowCheckMs) return;
+    g_windowCheckedAt = now;
     const bool ended = OwnerThreadEnded();
     if (!ended && ::IsWindow(g_pProgressDlg->GetSafeHwnd())) return;
     Log_Message(LOG_LEVEL_INFO, kSource, "ProgressRoad_Queue", __LINE__,
@@ -92,10 +105,10 @@ void CreateWindowHere()
     g_pProgressDlg = dialog.release();
 }
 
-void Enqueue(const CXmlDocument& document)
+void Enqueue(CXmlDocument&& document)
 {
-    g_dequeProgressXml.push_back(document);
     g_queuedTextUnits += document.GetDocumentText().size();
+    g_dequeProgressXml.push_back(std::move(document));
     while (g_dequeProgressXml.size() > 1 &&
            (g_dequeProgressXml.size() > kMaxQueuedDocuments || g_queuedTextUnits > kMaxQueuedTextUnits)) {
         g_queuedTextUnits -= g_dequeProgressXml.front().GetDocumentText().size();
@@ -107,12 +120,12 @@ void Enqueue(const CXmlDocument& document)
 
 } // namespace
 
-void ProgressRoad_Queue(const CXmlDocument& document)
+void ProgressRoad_Queue(CXmlDocument&& document)
 {
     CSingleLock lock(&g_mutexProgress, TRUE);
     DropStaleWindow();
     if (!g_pProgressDlg) CreateWindowHere();
-    Enqueue(document);
+    Enqueue(std::move(document));
 }
 
 void ProgressRoad_TakeQueued(const CProgressDlg* window, std::deque<CXmlDocument>& taken)

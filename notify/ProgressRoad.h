@@ -8,9 +8,10 @@
 
 class CProgressDlg;
 
-// Queues a copy of the document and, when there is no live window, creates it
-// in the calling thread. Waits only for the queue's mutex, never for drawing.
-void ProgressRoad_Queue(const CXmlDocument& document);
+// Queues the document (moved in, not copied) and, when there is no live
+// window, creates it in the calling thread. Waits only for the queue's mutex,
+// never for drawing.
+void ProgressRoad_Queue(CXmlDocument&& document);
 
 // Moves every queued document, oldest first, into `taken`, when `window` is
 // the current progress window.

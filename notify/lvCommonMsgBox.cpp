@@ -16,11 +16,13 @@
 
 #include <cwchar>
 #include <exception>
+#include <memory>
+#include <utility>
 
 // Constructed at load in this order.
 CLvCommonMsgBox theApp;
 std::deque<CXmlDocument> g_dequeProgressXml;
-CMutex g_mutexProgress;
+CCriticalSection g_mutexProgress;
 CString g_strModuleDir;
 CBitmap g_bmpScrollBar;
 CProgressDlg* g_pProgressDlg = nullptr;
@@ -97,11 +99,15 @@ private:
 
 } // namespace
 
-void CLvCommonMsgBox::PopNotifyInfo(const wchar_t* text)
+void CLvCommonMsgBox::PopNotifyInfo(const wchar_t* text, CXmlDocument&& parsed)
 {
     static const char kFunction[] = "CLvCommonMsgBox::PopNotifyInfo";
     const std::wstring guid = GetCurrentDesktopGuid();
     Log_Message(LOG_LEVEL_INFO, kSource, kFunction, __LINE__, L"CreateNotifyThread DesktopGudi = %s", guid.c_str());
+
+    // Shared by every desktop's queue, made before the lock: the lock covers
+    // the look-up and the pointers' hand-over only.
+    const std::shared_ptr<const CXmlDocument> shared = std::make_shared<CXmlDocument>(std::move(parsed));
 
     SectionLock lock(m_lock);
     CLumivexNotifyThread* created = nullptr;
@@ -110,11 +116,9 @@ void CLvCommonMsgBox::PopNotifyInfo(const wchar_t* text)
         Log_Message(LOG_LEVEL_INFO, kSource, kFunction, __LINE__, L"CreateNotifyThread CreateDefaultDesktop 1");
     }
     ResumeOnExit resume(created);
-    CXmlDocument doc(0);
-    doc.SetDocumentText(text);
     // Every desktop served so far shows it, not only the caller's.
     for (const auto& entry : m_mapUIThread)
-        if (entry.second) entry.second->PushNotify(doc);
+        if (entry.second) entry.second->PushNotify(shared);
 }
 
 HDESK CLvCommonMsgBox::OpenNotifyDesktop(const std::wstring& guid)
@@ -245,9 +249,9 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
 
         if (style == UI_PARAM_STYLE_PROGRESS) {
             Log_Message(LOG_LEVEL_INFO, kSource, "Lumivex_Notify", __LINE__, L"UI_PARAM_STYLE_PROGRESS");
-            ProgressRoad_Queue(params);
+            ProgressRoad_Queue(std::move(params));
         } else if (style == UI_PARAM_STYLE_NOTIFY) {
-            theApp.PopNotifyInfo(xml);
+            theApp.PopNotifyInfo(xml, std::move(params));
         } else if (style == UI_PARAM_STYLE_AUTO || style == UI_PARAM_STYLE_BOX) {
             RunMessageBox(params, out);
         }

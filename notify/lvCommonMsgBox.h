@@ -26,9 +26,10 @@ public:
     // The desktop GUID the core library gives for the calling thread (at most
     // 128 units), or the default desktop's.
     std::wstring GetCurrentDesktopGuid();
-    // Queues a notification document to every desktop served so far, first
-    // starting a thread for the caller's desktop when it has none.
-    void PopNotifyInfo(const wchar_t* text);
+    // Queues a notification document (its text, parsed) to every desktop
+    // served so far, first starting a thread for the caller's desktop when it
+    // has none.
+    void PopNotifyInfo(const wchar_t* text, CXmlDocument&& parsed);
     // A suspended thread entered in the map, or null (nothing is left behind).
     CLumivexNotifyThread* CreateNotifyThread(const std::wstring& guid, const wchar_t* text);
     // Called by a notification thread whose loop has ended, before it is deleted.
@@ -46,7 +47,7 @@ private:
 
 extern CLvCommonMsgBox theApp;
 extern std::deque<CXmlDocument> g_dequeProgressXml;
-extern CMutex g_mutexProgress;
+extern CCriticalSection g_mutexProgress;
 extern CString g_strModuleDir;   // host executable's folder, one trailing backslash
 extern CBitmap g_bmpScrollBar;
 extern CProgressDlg* g_pProgressDlg;

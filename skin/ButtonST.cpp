@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "MyMemDC.h"
+#include "SkinImageCache.h"
 
 BEGIN_MESSAGE_MAP(CButtonST, CButton)
     ON_WM_SETCURSOR()
@@ -96,7 +97,7 @@ HBITMAP CButtonST::GetStripFrame(HIMAGELIST list, int index, COLORREF key)
 
 void CButtonST::LoadStateStrip(LPCWSTR path, COLORREF key)
 {
-    HBITMAP strip = path ? (HBITMAP)LoadImageW(AfxGetInstanceHandle(), path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE) : nullptr;
+    HBITMAP strip = SkinImage_LoadBitmap(path);
     if (!strip) return;
     BITMAP bm{};
     const int got = GetObjectW(strip, sizeof(bm), &bm);

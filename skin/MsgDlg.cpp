@@ -1,6 +1,7 @@
 #include "MsgDlg.h"
 
 #include "MyMemDC.h"
+#include "SkinImageCache.h"
 #include "SkinFont.h"
 #include "log/LogHelper.h"
 
@@ -34,6 +35,7 @@ void CMsgDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX);
 BOOL CMsgDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_regionSet = false; // a new window has none of ours yet
     SendMessage(WM_SETICON, ICON_BIG, (LPARAM)m_hIcon);
     SendMessage(WM_SETICON, ICON_SMALL, (LPARAM)m_hIcon);
     m_tooltip.Create(this, FALSE);
@@ -65,7 +67,7 @@ void CMsgDlg::ClearLines()
 
 bool CMsgDlg::LoadSkinBitmap(CBitmap& part, LPCWSTR path)
 {
-    HBITMAP loaded = path ? (HBITMAP)LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE) : nullptr;
+    HBITMAP loaded = SkinImage_LoadBitmap(path);
     part.DeleteObject();
     if (loaded) part.Attach(loaded);
     return loaded != nullptr;
@@ -182,22 +184,39 @@ void CMsgDlg::UpdateWindowRegion(CDC* dc)
     CRect rc;
     GetClientRect(&rc);
     const int W = rc.Width(), H = rc.Height();
-    CRgn region;
-    if (!region.CreateRectRgn(0, 0, W, H)) return;
     const int n = kCornerSquare;
     const int rows[2] = { 0, H - n };
     const int cols[2] = { 0, W - n };
+    std::vector<POINT> cut;
     for (int top : rows)
         for (int y = top; y < top + n; ++y)
             for (int left : cols)
-                for (int x = left; x < left + n; ++x) {
-                    if (dc->GetPixel(x, y) != kKeyColour) continue;
-                    CRgn pixel;
-                    if (pixel.CreateRectRgn(x, y, x + 1, y + 1)) region.CombineRgn(&region, &pixel, RGN_DIFF);
-                }
+                for (int x = left; x < left + n; ++x)
+                    if (dc->GetPixel(x, y) == kKeyColour) cut.push_back(POINT{x, y});
+    // Setting a region costs the window system a reshape and a redraw: the
+    // same cut at the same size leaves the window the region it has.
+    if (m_regionSet && m_regionSize == CSize(W, H) && SameCut(cut, m_regionCut)) return;
+    m_regionSet = false;
+    CRgn region;
+    if (!region.CreateRectRgn(0, 0, W, H)) return;
+    for (const POINT& p : cut) {
+        CRgn pixel;
+        if (pixel.CreateRectRgn(p.x, p.y, p.x + 1, p.y + 1)) region.CombineRgn(&region, &pixel, RGN_DIFF);
+    }
     // The window owns the region from here on.
     if (!SetWindowRgn((HRGN)region.m_hObject, TRUE)) return;
     region.Detach();
+    m_regionSet = true;
+    m_regionSize = CSize(W, H);
+    m_regionCut.swap(cut);
+}
+
+bool CMsgDlg::SameCut(const std::vector<POINT>& a, const std::vector<POINT>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+    return true;
 }
 
 void CMsgDlg::OnPaint()

@@ -52,6 +52,7 @@ protected:
     void DrawTexts(CDC* dc, int width);
     CFont* MakePointFont(int pointTenths);
     void UpdateWindowRegion(CDC* dc);
+    static bool SameCut(const std::vector<POINT>& a, const std::vector<POINT>& b);
 
     void OnPaint();
     HCURSOR OnQueryDragIcon() { return (HCURSOR)m_hIcon; }
@@ -70,5 +71,9 @@ protected:
     CFont* m_pBodyFont = nullptr;
     COLORREF m_crTitle = 0xD2CECE;
     CPPToolTip m_tooltip;
+    // The region last handed to the window: its size and the key pixels cut.
+    bool m_regionSet = false;
+    CSize m_regionSize;
+    std::vector<POINT> m_regionCut;
     DECLARE_MESSAGE_MAP()
 };

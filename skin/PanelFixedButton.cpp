@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "MyMemDC.h"
+#include "SkinImageCache.h"
 #include "SkinFont.h"
 
 IMPLEMENT_DYNAMIC(PanelFixedButton, CButton)
@@ -61,32 +62,46 @@ void PanelFixedButton::GetStripFrame(HIMAGELIST list, int index, CBitmap& out)
     DestroyIcon(icon);
 }
 
-void PanelFixedButton::LoadStateStrip(LPCWSTR path, int nFrames)
+// The frames as the image list cuts them, once per strip file for every
+// button; a frame the list does not give stays empty.
+bool PanelFixedButton::CutStrip(LPCWSTR path, int nFrames, SkinImages& out)
 {
-    FreeImages();
-    HBITMAP strip = path ? (HBITMAP)LoadImageW(AfxGetInstanceHandle(), path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE) : nullptr;
-    if (!strip) return;
+    HBITMAP strip = (HBITMAP)LoadImageW(AfxGetInstanceHandle(), path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    if (!strip) return false;
     BITMAP bm{};
     GetObjectW(strip, sizeof(bm), &bm);
     const int frameWidth = nFrames > 0 ? bm.bmWidth / nFrames : 0;
-    if (frameWidth <= 0 || bm.bmHeight <= 0) { // a frame count the strip cannot hold
-        ::DeleteObject(strip);
-        return;
-    }
-    HIMAGELIST list = ImageList_Create(frameWidth, bm.bmHeight, ILC_COLOR24 | ILC_MASK, 0, 0);
+    HIMAGELIST list = nullptr;
+    // A frame count the strip cannot hold gives no list.
+    if (frameWidth > 0 && bm.bmHeight > 0) list = ImageList_Create(frameWidth, bm.bmHeight, ILC_COLOR24 | ILC_MASK, 0, 0);
     if (!list) {
         ::DeleteObject(strip);
-        return;
+        return false;
     }
     ImageList_AddMasked(list, strip, kKeyColour);
     ImageList_SetBkColor(list, 0xFFFFFF);
     ::DeleteObject(strip);
 
-    GetStripFrame(list, 0, m_bmpNormal);
-    GetStripFrame(list, 1, m_bmpHover);
-    GetStripFrame(list, 2, m_bmpPressed);
-    if (nFrames > 3) GetStripFrame(list, 3, m_bmpDisabled);
+    out.resize(nFrames > 3 ? 4 : 3);
+    for (size_t i = 0; i < out.size(); ++i) {
+        CBitmap frame;
+        GetStripFrame(list, int(i), frame);
+        if (frame.m_hObject) SkinPixels::Read(static_cast<HBITMAP>(frame.m_hObject), out[i]);
+    }
     ImageList_Destroy(list);
+    return true;
+}
+
+void PanelFixedButton::LoadStateStrip(LPCWSTR path, int nFrames)
+{
+    FreeImages();
+    const std::shared_ptr<const SkinImages> frames = SkinImageCache_Get(path, CutStrip, nFrames);
+    if (!frames) return;
+    CBitmap* slots[4] = {&m_bmpNormal, &m_bmpHover, &m_bmpPressed, &m_bmpDisabled};
+    for (size_t i = 0; i < frames->size(); ++i) {
+        HBITMAP made = (*frames)[i].MakeBitmap();
+        if (made) slots[i]->Attach(made);
+    }
 
     const CSize size = m_bmpNormal.GetSize();
     if (m_hWnd) SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -3,6 +3,7 @@
 // state strip (normal, hover, pressed, optionally disabled, side by side),
 // with its caption drawn over it in a colour per state.
 #include "Framework.h"
+#include "SkinImageCache.h"
 
 #include <commctrl.h>
 
@@ -26,6 +27,7 @@ protected:
     void FreeImages();
     void KeepLeaveTracking();
     static void GetStripFrame(HIMAGELIST list, int index, CBitmap& out);
+    static bool CutStrip(LPCWSTR path, int nFrames, SkinImages& out);
     static void DrawStateImage(CDC* dc, CBitmap& image, const CRect& rc);
 
     void OnMouseMove(UINT flags, CPoint point);

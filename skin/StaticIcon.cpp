@@ -1,5 +1,7 @@
 #include "StaticIcon.h"
 
+#include "SkinImageCache.h"
+
 IMPLEMENT_DYNAMIC(CStaticIcon, CStatic)
 
 BEGIN_MESSAGE_MAP(CStaticIcon, CStatic)
@@ -20,8 +22,7 @@ void CStaticIcon::FreeIcon()
 void CStaticIcon::LoadIconFile(LPCWSTR path, int cx, int cy)
 {
     FreeIcon();
-    if (!path) return;
-    m_hIcon = (HICON)LoadImageW(nullptr, path, IMAGE_ICON, cx, cy, LR_LOADFROMFILE);
+    m_hIcon = SkinImage_LoadIcon(path, cx, cy);
 }
 
 void CStaticIcon::OnPaint()

@@ -4,6 +4,8 @@
 #include "XmlFileStream.h"
 #include "XmlParser.h"
 
+#include <utility>
+
 CXmlDocument::CXmlDocument() {
     InitMembers();
     SetDocumentText(XmlTextArg());
@@ -25,6 +27,10 @@ CXmlDocument::CXmlDocument(const CXmlDocument& other) {
     // still has a store and a position.
     if (m_store->capacity == 0)
         SetDocumentText(XmlTextArg());
+}
+
+CXmlDocument::CXmlDocument(CXmlDocument&& other) : CXmlDocument() {
+    *this = std::move(other);
 }
 
 CXmlDocument::~CXmlDocument() {
@@ -62,6 +68,25 @@ CXmlDocument& CXmlDocument::operator=(const CXmlDocument& other) {
     m_docFlags = other.m_docFlags;
     m_store->CopyFrom(*other.m_store, other.m_nextFreeIndex);
     m_bookmarks->CopyFrom(*other.m_bookmarks);
+    return *this;
+}
+
+CXmlDocument& CXmlDocument::operator=(CXmlDocument&& other) {
+    if (&other == this || InFileMode() || other.InFileMode())
+        return *this = static_cast<const CXmlDocument&>(other);
+    std::swap(m_parentIndex, other.m_parentIndex);
+    std::swap(m_elementIndex, other.m_elementIndex);
+    std::swap(m_childIndex, other.m_childIndex);
+    std::swap(m_nextFreeIndex, other.m_nextFreeIndex);
+    std::swap(m_releasedHead, other.m_releasedHead);
+    std::swap(m_nodeKind, other.m_nodeKind);
+    std::swap(m_nodeStart, other.m_nodeStart);
+    std::swap(m_nodeLength, other.m_nodeLength);
+    m_docText.swap(other.m_docText);
+    m_reportText.swap(other.m_reportText);
+    std::swap(m_docFlags, other.m_docFlags);
+    m_store.swap(other.m_store);
+    m_bookmarks.swap(other.m_bookmarks);
     return *this;
 }
 

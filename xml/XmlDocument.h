@@ -240,8 +240,13 @@ public:
     CXmlDocument(const wchar_t* text) : CXmlDocument(XmlTextArg(text)) {}
     CXmlDocument(const std::wstring& text) : CXmlDocument(XmlTextArg(text)) {}
     CXmlDocument(const CXmlDocument& other);
+    // Moving swaps the two documents (the constructor leaves the source an
+    // empty document); a document in a file mode keeps its stream and is
+    // copied as the copy would.
+    CXmlDocument(CXmlDocument&& other);
     ~CXmlDocument();
     CXmlDocument& operator=(const CXmlDocument& other);
+    CXmlDocument& operator=(CXmlDocument&& other);
 
     // Document core.
     bool SetDocumentText(XmlTextArg text);

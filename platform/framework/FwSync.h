@@ -29,6 +29,25 @@ public:
     BOOL Unlock() override { return ReleaseMutex(m_hObject); }
 };
 
+// A lock of this process only, taken without a kernel call while nobody
+// holds it. Never deleted: a late caller may still be inside it at unload.
+class CCriticalSection : public CSyncObject {
+public:
+    CCriticalSection() { InitializeCriticalSectionAndSpinCount(&m_section, 4000); }
+    BOOL Lock(DWORD = INFINITE) override
+    {
+        EnterCriticalSection(&m_section);
+        return TRUE;
+    }
+    BOOL Unlock() override
+    {
+        LeaveCriticalSection(&m_section);
+        return TRUE;
+    }
+private:
+    CRITICAL_SECTION m_section;
+};
+
 // Holds a lock for one scope.
 class CSingleLock {
 public:

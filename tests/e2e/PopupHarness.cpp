@@ -2,6 +2,7 @@
 
 #include "HostHarness.h"
 
+#include <gtest/gtest.h>
 #include <tlhelp32.h>
 
 namespace {
@@ -202,3 +203,16 @@ PopupLog::PopupLog()
 PopupLog::~PopupLog() { DeleteFileW(kLogPath); }
 
 std::string PopupLog::OwnText() const { return OwnLines(ReadFileBytes(kLogPath)); }
+
+namespace {
+
+// Every case starts with the pointer away from the corner where the pop-up
+// shows: one left there by an earlier program (a progress case) holds it.
+class RestThePointer : public ::testing::Environment {
+public:
+    void SetUp() override { PointerTo(0, 0); }
+};
+
+::testing::Environment* const g_restThePointer = ::testing::AddGlobalTestEnvironment(new RestThePointer);
+
+} // namespace

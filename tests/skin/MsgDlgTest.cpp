@@ -162,6 +162,48 @@ TEST(MsgDlgTest, CentreStopsAtTheLeftEdgeWidthAndOnlyCornerSquaresAreCut)
     EXPECT_TRUE(InRegion(dlg->m_hWnd, W - 2, shown.h - 1));
 }
 
+// The region follows a part replaced between paints and a new size.
+TEST(MsgDlgTest, RegionFollowsANewCornerAndANewSize)
+{
+    SkinDlgSetup setup;
+    setup.frameFolder = WriteFixtureFrame();
+    setup.withControls = false;
+    setup.showTitle = FALSE;
+    auto dlg = OpenDialog(setup);
+    ASSERT_TRUE(dlg);
+    CRect rc;
+    dlg->GetClientRect(&rc);
+    const int W = rc.Width(), H = rc.Height();
+    EXPECT_FALSE(InRegion(dlg->m_hWnd, W - 1, 0));
+
+    // A top-right part without the key colour: the corner is whole again.
+    const std::wstring plain = TempFolder(L"lv-skin-plain-tr") + L"msg-tr.bmp";
+    WriteBmp(plain, 8, 20, [](int, int) { return RGB(200, 0, 0); });
+    dlg->SetFrameTopRight(plain.c_str());
+    dlg->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(InRegion(dlg->m_hWnd, W - 1, 0));
+    EXPECT_FALSE(InRegion(dlg->m_hWnd, W - 1, H - 1));
+
+    // Wider: the bottom-right cut moves with the corner.
+    dlg->SetWindowPos(nullptr, 0, 0, W + 20, H, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    dlg->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    dlg->GetClientRect(&rc);
+    ASSERT_GT(rc.Width(), W);
+    EXPECT_FALSE(InRegion(dlg->m_hWnd, rc.Width() - 1, rc.Height() - 1));
+    EXPECT_TRUE(InRegion(dlg->m_hWnd, W - 1, H - 1));
+
+    // No key colour left in any corner, then wider again: all of the new size.
+    const std::wstring plainBr = TempFolder(L"lv-skin-plain-br") + L"msg-br.bmp";
+    WriteBmp(plainBr, 8, 8, [](int, int) { return RGB(90, 90, 0); });
+    dlg->SetFrameBottomRight(plainBr.c_str());
+    dlg->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    dlg->SetWindowPos(nullptr, 0, 0, W + 60, H, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    dlg->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    dlg->GetClientRect(&rc);
+    EXPECT_TRUE(InRegion(dlg->m_hWnd, rc.Width() - 1, rc.Height() - 1));
+    EXPECT_TRUE(InRegion(dlg->m_hWnd, rc.Width() - 10, H / 2));
+}
+
 // The columns of the title band where the picture is not the top edge.
 std::vector<int> TitleColumns(const Pixels& shown, const Parts& parts)
 {

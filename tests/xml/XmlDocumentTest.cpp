@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -280,6 +281,41 @@ TEST(XmlDocument, FileModesBlockSettingAndAssignment) {
     CXmlDocument writer;
     writer.m_docFlags |= XML_DOC_WRITE_FILE;
     EXPECT_TRUE(writer.CheckWellFormed());
+}
+
+TEST(XmlDocument, MovingHandsOverTextRecordsAndPosition) {
+    CXmlDocument source(L"<r><a/><b x=\"1\"/></r>");
+    source.MoveTo(1, 3, 0);
+    const int records = source.m_nextFreeIndex;
+    CXmlDocument moved(std::move(source));
+    EXPECT_EQ(L"<r><a/><b x=\"1\"/></r>", moved.GetDocumentText());
+    EXPECT_EQ(records, moved.m_nextFreeIndex);
+    EXPECT_EQ(3, moved.m_elementIndex);
+    EXPECT_EQ(L"1", moved.GetAttribute(L"x"));
+    EXPECT_EQ("", CheckRecordsConsistent(moved));
+    // The source is an empty document that still parses.
+    EXPECT_TRUE(source.GetDocumentText().empty());
+    EXPECT_EQ(1, source.m_nextFreeIndex);
+    EXPECT_TRUE(source.SetDocumentText(L"<s/>"));
+    EXPECT_TRUE(source.CheckWellFormed());
+
+    // Assignment swaps: each side keeps a consistent document.
+    moved = std::move(source);
+    EXPECT_EQ(L"<s/>", moved.GetDocumentText());
+    EXPECT_EQ(L"<r><a/><b x=\"1\"/></r>", source.GetDocumentText());
+    EXPECT_EQ("", CheckRecordsConsistent(moved));
+    EXPECT_EQ("", CheckRecordsConsistent(source));
+
+    // A file-mode document keeps its text and mode, as with a copy.
+    CXmlDocument fileDoc(L"<f/>");
+    fileDoc.m_docFlags |= XML_DOC_READ_FILE;
+    CXmlDocument fromFile(std::move(fileDoc));
+    EXPECT_TRUE(fromFile.GetDocumentText().empty());
+    EXPECT_EQ(0u, fromFile.m_docFlags);
+    EXPECT_EQ(L"<f/>", fileDoc.GetDocumentText());
+    moved = std::move(fileDoc);
+    EXPECT_EQ(L"<s/>", moved.GetDocumentText());
+    EXPECT_NE(0u, fileDoc.m_docFlags & XML_DOC_READ_FILE);
 }
 
 TEST(XmlDocument, TakeRecordGrowsByHalf) {
