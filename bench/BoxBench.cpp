@@ -8,6 +8,7 @@
 // rest (the buttons' paints, the time-out, the close).
 //   box_bench.exe [--small]
 // Runs beside the DLL and the skin folder.
+#include "BenchClock.h"
 #include "LumivexNotify.h"
 
 #include <windows.h>
@@ -22,17 +23,6 @@ namespace {
 
 LUMIVEX_NOTIFY_FN g_notify;
 
-double NowMs()
-{
-    static const double perMs = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return double(f.QuadPart) / 1e3;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / perMs;
-}
 
 // When each step of one box was seen (the hooks below fill it in).
 struct Timeline {
@@ -186,11 +176,6 @@ bool Phases(bool skinned, double out[kPhaseCount], int& paints)
     return true;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 

@@ -2,6 +2,7 @@
 // shows nothing (5) runs the whole log set-up and the parse. Prints the
 // latency of one caller, the throughput of eight callers against one, and the
 // cost of each set-up step measured on its own in this process.
+#include "BenchClock.h"
 #include "LumivexNotify.h"
 #include "file/FileHelper.h"
 #include "file/ProductPaths.h"
@@ -18,17 +19,6 @@ namespace {
 
 const wchar_t kDocument[] = L"<notify title=\"t\" param=\"64\"><infos count=\"1\"><info id=\"0\" value=\"x\"/></infos></notify>";
 
-double NowMs()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 double Percentile(std::vector<double> values, double p)
 {

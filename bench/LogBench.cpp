@@ -2,6 +2,7 @@
 // line must pay: open for appending, one write of the same bytes, close.
 // Rounds alternate the two so that both see the same machine; prints the
 // median time per line of each and their ratio.
+#include "BenchClock.h"
 #include "log/LogHelper.h"
 #include "log/LogState.h"
 #include "string/WstringHelper.h"
@@ -16,23 +17,7 @@
 
 namespace {
 
-double NowUs()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1e6 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 std::string ReadAll(const std::wstring& path)
 {

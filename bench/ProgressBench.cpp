@@ -6,6 +6,7 @@
 //   progress_bench            full figures
 //   progress_bench --small    small input, as run by ctest
 // The main thread is the window's owner and pumps its messages throughout.
+#include "BenchClock.h"
 #include "LumivexNotify.h"
 #include "ProgressProbe.h"
 
@@ -22,17 +23,6 @@ namespace {
 
 LUMIVEX_NOTIFY_FN g_notify = nullptr;
 
-double NowUs()
-{
-    static const double perUs = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return double(f.QuadPart) / 1e6;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / perUs;
-}
 
 void Pump()
 {

@@ -5,6 +5,8 @@
 //   xml_bench            full input (20 MB of UTF-16 text, a 20 MB UTF-8 file,
 //                        100,000/200,000 builds)
 //   xml_bench --small    small input, as run by ctest
+#include "BenchClock.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -18,17 +20,6 @@
 #include "rapidxml.hpp"
 
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(frequency.QuadPart);
-}
 
 void Append(std::wstring& out, const wchar_t* text) { out += text; }
 void AppendInt(std::wstring& out, int n) { out += std::to_wstring(n); }
@@ -159,16 +150,16 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
         runs,
         [&] {
             CXmlDocument doc;
-            double t0 = Now();
+            double t0 = NowSeconds();
             doc.SetDocumentText(text);
-            return Now() - t0;
+            return NowSeconds() - t0;
         },
         [&] {
             fresh();
             rapidxml::xml_document<wchar_t> doc;
-            double t0 = Now();
+            double t0 = NowSeconds();
             doc.parse<rapidxml::parse_non_destructive>(buffer.data());
-            return Now() - t0;
+            return NowSeconds() - t0;
         },
         ours, peer);
     PrintPair("parse", mb / ours, mb / peer);
@@ -179,9 +170,9 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
     // record pages beyond the segments kept from the last document.
     const double copy = BestSeconds(runs, [&] {
         std::wstring owned;
-        double t0 = Now();
+        double t0 = NowSeconds();
         owned = text;
-        return Now() - t0;
+        return NowSeconds() - t0;
     });
     size_t recordBytes = 0;
     {
@@ -191,10 +182,10 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
     const size_t kept = 2 * XmlElementStore::kSegmentRecords * sizeof(XmlElementRecord);
     const size_t freshBytes = recordBytes > kept ? recordBytes - kept : 0;
     const double touch = BestSeconds(runs, [&] {
-        double t0 = Now();
+        double t0 = NowSeconds();
         char* pages = static_cast<char*>(VirtualAlloc(nullptr, freshBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         for (size_t i = 0; pages && i < freshBytes; i += 4096) pages[i] = 1;
-        const double seconds = Now() - t0;
+        const double seconds = NowSeconds() - t0;
         VirtualFree(pages, 0, MEM_RELEASE);
         return seconds;
     });
@@ -207,18 +198,18 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
         runs,
         [&] {
             CXmlDocument doc;
-            double t0 = Now();
+            double t0 = NowSeconds();
             doc.SetDocumentText(text);
             oursTotals = ReadOurs(doc);
-            return Now() - t0;
+            return NowSeconds() - t0;
         },
         [&] {
             fresh();
             rapidxml::xml_document<wchar_t> doc;
-            double t0 = Now();
+            double t0 = NowSeconds();
             doc.parse<0>(buffer.data());  // decodes references while parsing
             peerTotals = ReadPeer(doc);
-            return Now() - t0;
+            return NowSeconds() - t0;
         },
         ours, peer);
     PrintPair("read", mb / ours, mb / peer);
@@ -228,21 +219,21 @@ void BenchParseAndRead(const std::wstring& text, int runs) {
     // What the read is made of: the parse, the visit, the attribute reads.
     CXmlDocument parsed(text);
     const double visit = BestSeconds(runs, [&] {
-        double t0 = Now();
+        double t0 = NowSeconds();
         ReadOurs(parsed, false);
-        return Now() - t0;
+        return NowSeconds() - t0;
     });
     const double visitAndRead = BestSeconds(runs, [&] {
-        double t0 = Now();
+        double t0 = NowSeconds();
         ReadOurs(parsed);
-        return Now() - t0;
+        return NowSeconds() - t0;
     });
     const double peerParse = BestSeconds(runs, [&] {
         fresh();
         rapidxml::xml_document<wchar_t> doc;
-        double t0 = Now();
+        double t0 = NowSeconds();
         doc.parse<0>(buffer.data());
-        return Now() - t0;
+        return NowSeconds() - t0;
     });
     std::printf("read   parts: parse %.1f ms, visit %.1f ms, attributes %.1f ms; RapidXml parse decoding %.1f ms, "
                 "visit and attributes %.1f ms\n",
@@ -287,21 +278,21 @@ void BenchLoad(const std::wstring& text, int runs) {
         runs,
         [&] {
             CXmlDocument doc;
-            double t0 = Now();
+            double t0 = NowSeconds();
             doc.LoadFile(path);
-            const double seconds = Now() - t0;
+            const double seconds = NowSeconds() - t0;
             oursUnits = doc.GetDocumentText().size();
             return seconds;
         },
         [&] {
             rapidxml::xml_document<wchar_t> doc;
-            double t0 = Now();
+            double t0 = NowSeconds();
             const std::string file = ReadWholeFile(path);
             const int n = MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), nullptr, 0);
             std::vector<wchar_t> wide(size_t(n) + 1);
             MultiByteToWideChar(CP_UTF8, 0, file.data(), int(file.size()), wide.data(), n);
             doc.parse<rapidxml::parse_non_destructive>(wide.data());
-            const double seconds = Now() - t0;
+            const double seconds = NowSeconds() - t0;
             peerUnits = size_t(n);
             return seconds;
         },
@@ -316,7 +307,7 @@ void BenchLoad(const std::wstring& text, int runs) {
 
 // Appends n children with one attribute each under a root, then takes the text.
 double BuildSeconds(int n) {
-    double t0 = Now();
+    double t0 = NowSeconds();
     CXmlDocument doc;
     doc.AddElement(L"root", XmlTextArg(), 0);
     for (int i = 0; i < n; ++i) {
@@ -324,7 +315,7 @@ double BuildSeconds(int n) {
         doc.SetElementIntAttribute(doc.m_childIndex, L"id", i, 0);
     }
     size_t units = doc.GetDocumentText().size();
-    double seconds = Now() - t0;
+    double seconds = NowSeconds() - t0;
     if (units == 0) std::printf("build  produced no text\n");
     return seconds;
 }
@@ -369,9 +360,9 @@ std::wstring RandomMarkup(size_t units) {
 double ParseSeconds(const std::wstring& text, int runs) {
     return BestSeconds(runs, [&] {
         CXmlDocument doc;
-        double t0 = Now();
+        double t0 = NowSeconds();
         doc.SetDocumentText(text);
-        return Now() - t0;
+        return NowSeconds() - t0;
     });
 }
 
