@@ -83,6 +83,9 @@ CXmlDocument& CXmlDocument::operator=(CXmlDocument&& other) {
     std::swap(m_nodeStart, other.m_nodeStart);
     std::swap(m_nodeLength, other.m_nodeLength);
     m_docText.swap(other.m_docText);
+    // The attribute cache holds offsets into the text: it goes with it.
+    std::swap(m_textVersion, other.m_textVersion);
+    std::swap(m_attributeCache, other.m_attributeCache);
     m_reportText.swap(other.m_reportText);
     std::swap(m_docFlags, other.m_docFlags);
     m_store.swap(other.m_store);

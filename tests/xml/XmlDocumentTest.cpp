@@ -299,6 +299,18 @@ TEST(XmlDocument, MovingHandsOverTextRecordsAndPosition) {
     EXPECT_TRUE(source.SetDocumentText(L"<s/>"));
     EXPECT_TRUE(source.CheckWellFormed());
 
+    // Attributes read before a move answer from the text the document holds
+    // afterwards, not from the text they were read in.
+    CXmlDocument read(L"<a x=\"1\" q=\"2\"/>");
+    CXmlDocument unread(L"<b yy=\"22\"/>");
+    ASSERT_TRUE(read.FindNextElement(L"a"));
+    ASSERT_TRUE(unread.FindNextElement(L"b"));
+    EXPECT_EQ(L"1", read.GetAttribute(L"x"));
+    EXPECT_EQ(L"", read.GetAttribute(L"zz"));
+    read = std::move(unread);
+    EXPECT_EQ(L"22", read.GetAttribute(L"yy"));
+    EXPECT_EQ(L"1", unread.GetAttribute(L"x"));
+
     // Assignment swaps: each side keeps a consistent document.
     moved = std::move(source);
     EXPECT_EQ(L"<s/>", moved.GetDocumentText());
