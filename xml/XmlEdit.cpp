@@ -32,15 +32,6 @@ std::wstring CXmlDocument::IntToText(int value) {
 namespace {
 const wchar_t kLineBreak[] = L"\r\n";
 
-// The element's name as the parser reads it. The name token of the readers
-// stops earlier, at a quote or "=" for instance, and an end tag written with
-// it would close nothing.
-int TagNameLength(const std::wstring& text, int nameStart) { return XmlTagNameLength(text.c_str(), nameStart); }
-
-std::wstring ParsedTagName(const std::wstring& text, int start) {
-    return text.substr(size_t(start) + 1, size_t(TagNameLength(text, start + 1)));
-}
-
 // How the parser reads the tag that starts at an offset. An edit inside a
 // tag checks that the new tag reads as it should, since in an ill-formed tag
 // the parser and the attribute scan disagree about quotes.
@@ -195,7 +186,7 @@ int CXmlDocument::InsertNode(int parent, int& element, XmlNodeSpan& span) {
         return -1;
     std::wstring parentName;  // for the end tag an empty parent gets
     if (emptyParent) {
-        parentName = ParsedTagName(m_docText, p.start);
+        parentName = XmlParsedTagName(m_docText, p.start);
         if (parentName.size() + 3 > size_t(XML_MAX_END_TAG_LENGTH))
             return -1;  // its end tag would not fit the record
     }
@@ -495,7 +486,7 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
     // An edit must leave the name whole; at a "?" or "=" inside it the
     // attribute scan would insert there.
     const int nameStart = tagStart + (onElement ? 1 : 2);
-    const int nameLength = TagNameLength(m_docText, nameStart);
+    const int nameLength = XmlTagNameLength(m_docText.c_str(), nameStart);
     if (start < nameStart + nameLength)
         return false;
     const std::wstring replaced = m_docText.substr(size_t(start), size_t(count));

@@ -19,15 +19,6 @@ void PushTagName(XmlTagStack& stack, const std::wstring& name, bool unended, uin
         stack.OpenLevel();
 }
 
-// The element's name as the parser reads it, so that the end tag written
-// for it closes it («<a;b>» by «</a;b>»).
-std::wstring ParsedName(const CXmlDocument& doc, int index) {
-    const std::wstring& text = doc.GetDocumentText();
-    const size_t from = size_t(doc.Record(index).start) + 1;
-    size_t end = from;
-    while (end < text.size() && !XmlEndsTagName(text[end])) ++end;
-    return text.substr(from, end - from);
-}
 }  // namespace
 
 bool CXmlDocument::OpenReadFile(XmlTextArg path) {
@@ -182,14 +173,14 @@ void CXmlDocument::LinkStreamRecord(int newRecord) {
     XmlElementRecord& root = Record(0);
     root.firstChild = newRecord;
     root.length = int(m_docText.size());
-    PushTagName(m_fileStream->tagStack, ParsedName(*this, newRecord), (n.flags & XML_REC_NO_END_TAG) != 0,
+    PushTagName(m_fileStream->tagStack, XmlParsedTagName(m_docText, Record(newRecord).start), (n.flags & XML_REC_NO_END_TAG) != 0,
                 m_docFlags);
     MoveTo(0, newRecord, 0);
 }
 
 void CXmlDocument::RestartStreamRecords(int first, int nodeStart) {
     for (int c = first; c != 0; c = Record(c).nextSibling)
-        PushTagName(m_fileStream->tagStack, ParsedName(*this, c), (Record(c).flags & XML_REC_NO_END_TAG) != 0,
+        PushTagName(m_fileStream->tagStack, XmlParsedTagName(m_docText, Record(c).start), (Record(c).flags & XML_REC_NO_END_TAG) != 0,
                     m_docFlags);
     m_nextFreeIndex = 1;
     m_releasedHead = 0;

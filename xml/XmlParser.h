@@ -104,6 +104,13 @@ inline int XmlTagNameLength(const wchar_t* text, int nameStart) {
     return end - nameStart;
 }
 
+// The name of the tag whose "<" stands at start, as the parser reads it: an
+// end tag written with it closes the element («<a;b>» by «</a;b>»). The
+// readers' name token stops earlier, at a quote or "=" for instance.
+inline std::wstring XmlParsedTagName(const std::wstring& text, int start) {
+    return text.substr(size_t(start) + 1, size_t(XmlTagNameLength(text.c_str(), start + 1)));
+}
+
 // Where a name may begin for the parser: a unit after "<" that starts a tag.
 inline bool XmlStartsTagName(wchar_t c) {
     return (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' || c > 0x60;

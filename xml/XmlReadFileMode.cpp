@@ -45,7 +45,7 @@ int CXmlDocument::ReadFileNode(XmlNodeSpan& span, std::wstring& name, int& level
     s.consumed = m_nodeLength != 0 ? std::min(s.scanIndex, m_nodeStart) : s.scanIndex;
     XmlTokenCursor cursor(m_docText, m_docFlags, &s);
     cursor.nextIndex = s.scanIndex;
-    cursor.formatEvents = m_reportText.size() <= 999;
+    cursor.formatEvents = int(m_reportText.size()) <= XML_REPORT_CAP;
     span.eventText.clear();
     const int type = s.failed ? XML_TYPE_END : cursor.ScanNode(span);
     s.scanIndex = cursor.nextIndex;
