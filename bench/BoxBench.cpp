@@ -23,7 +23,6 @@ namespace {
 
 LUMIVEX_NOTIFY_FN g_notify;
 
-
 // When each step of one box was seen (the hooks below fill it in).
 struct Timeline {
     HWND box = nullptr;
@@ -175,7 +174,6 @@ bool Phases(bool skinned, double out[kPhaseCount], int& paints)
     paints = l.paints;
     return true;
 }
-
 
 double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 

@@ -19,7 +19,6 @@ namespace {
 
 const wchar_t kDocument[] = L"<notify title=\"t\" param=\"64\"><infos count=\"1\"><info id=\"0\" value=\"x\"/></infos></notify>";
 
-
 double Percentile(std::vector<double> values, double p)
 {
     if (values.empty()) return 0;

@@ -17,8 +17,6 @@
 
 namespace {
 
-
-
 std::string ReadAll(const std::wstring& path)
 {
     std::string bytes;
@@ -85,9 +83,16 @@ int main(int argc, char** argv)
     const std::wstring logPath = folder + L"LOG_BENCH.txt";
     const std::wstring floorPath = folder + L"floor.txt";
     CreateDirectoryW(folder.c_str(), nullptr);
+    // Every way out leaves no folder behind.
+    auto finish = [&](int code) {
+        DeleteFileW(logPath.c_str());
+        DeleteFileW(floorPath.c_str());
+        RemoveDirectoryW(folder.c_str());
+        return code;
+    };
     if (!CreateEmpty(logPath) || !CreateEmpty(floorPath)) {
         std::printf("cannot create the files in %ls\n", folder.c_str());
-        return 1;
+        return finish(1);
     }
     {
         LogLockGuard guard;
@@ -100,11 +105,11 @@ int main(int argc, char** argv)
 
     LogLinesUs(lines, -1); // first lines pay for one-time work
     const std::string line = LastLine(logPath);
-    FloorLinesUs(floorPath, line, lines);
     if (line.empty()) {
         std::printf("the log wrote nothing\n");
-        return 1;
+        return finish(1);
     }
+    FloorLinesUs(floorPath, line, lines);
 
     std::vector<double> logUs, floorUs, ratios;
     for (int r = 0; r < rounds; ++r) {
@@ -112,7 +117,7 @@ int main(int argc, char** argv)
         const double floor = FloorLinesUs(floorPath, line, lines);
         if (floor <= 0) {
             std::printf("the floor's file would not open\n");
-            return 1;
+            return finish(1);
         }
         logUs.push_back(logged);
         floorUs.push_back(floor);
@@ -123,8 +128,5 @@ int main(int argc, char** argv)
     std::printf("open-append-close    %.2f us per line (median of rounds)\n", Median(floorUs));
     std::printf("ratio to the floor   %.3f (median of the rounds' ratios)\n", Median(ratios));
 
-    DeleteFileW(logPath.c_str());
-    DeleteFileW(floorPath.c_str());
-    RemoveDirectoryW(folder.c_str());
-    return 0;
+    return finish(0);
 }

@@ -4,6 +4,7 @@
 // shown once and in its caller's order. Runs in the pop-up test folder (the
 // DLL, the core library's double and the skin beside it).
 //   notify_bench.exe [--small]
+#include "BenchClock.h"
 #include "LumivexNotify.h"
 
 #include <windows.h>
@@ -18,7 +19,6 @@
 namespace {
 
 LUMIVEX_NOTIFY_FN g_notify;
-double g_usPerTick;
 
 struct Config {
     int sequentialCalls, callers, callsPerCaller, drainDocsPerCaller;
@@ -32,11 +32,9 @@ std::wstring Document(const std::wstring& caption)
 
 double TimedCall(int style, const std::wstring& doc)
 {
-    LARGE_INTEGER a, b;
-    QueryPerformanceCounter(&a);
+    const double start = NowUs();
     g_notify(style, doc.c_str(), nullptr);
-    QueryPerformanceCounter(&b);
-    return static_cast<double>(b.QuadPart - a.QuadPart) * g_usPerTick;
+    return NowUs() - start;
 }
 
 double Percentile(std::vector<double> v, int p)
@@ -132,10 +130,6 @@ int main(int argc, char** argv)
 {
     const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
     const Config config = small ? Config{200, 8, 50, 5} : Config{2000, 8, 500, 100};
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    g_usPerTick = 1e6 / static_cast<double>(frequency.QuadPart);
-
     HMODULE dll = LoadLibraryW(L"LumivexNotify.dll");
     g_notify = dll ? reinterpret_cast<LUMIVEX_NOTIFY_FN>(GetProcAddress(dll, "Lumivex_Notify")) : nullptr;
     if (!g_notify) {

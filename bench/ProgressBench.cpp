@@ -23,7 +23,6 @@ namespace {
 
 LUMIVEX_NOTIFY_FN g_notify = nullptr;
 
-
 void Pump()
 {
     MSG msg;

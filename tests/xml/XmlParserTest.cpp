@@ -128,8 +128,9 @@ TEST(XmlNodeScanner, TagsTakenWholeReadAsUnitByUnit) {
         for (size_t at : equals) inside += at < size_t(x.length) ? 1 : 0;
         ASSERT_EQ(x.length + 2 * inside, y.length);
         ASSERT_EQ(x.nodeFlags & XML_SPAN_EMPTY_TAG, y.nodeFlags & XML_SPAN_EMPTY_TAG);
-        if (kindA == XML_TYPE_ELEMENT)
+        if (kindA == XML_TYPE_ELEMENT) {
             ASSERT_EQ(a.TokenText(), b.TokenText());
+        }
         ++compared;
     }
     EXPECT_EQ(compared, 3000);
