@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
-#include <unordered_map>
-#include <vector>
+#include <map>
 
 namespace {
 
@@ -104,7 +103,6 @@ std::wstring RowText(const wchar_t* text, int row)
 // A row element as XmlText_GetValue finds it: the first opening tag of its
 // number and the first closing tag after it.
 struct RowSpan {
-    int number;
     size_t valueStart;
     size_t close; // npos: no closing tag, an empty value
 };
@@ -125,24 +123,21 @@ int RowNumberAt(const std::wstring& text, size_t at, size_t* end)
 
 // The rows numbered 1 to count that the upper-cased text holds, by number,
 // in one pass over the text.
-std::vector<RowSpan> RowsPresent(const std::wstring& upper, int count)
+std::map<int, RowSpan> RowsPresent(const std::wstring& upper, int count)
 {
-    std::vector<RowSpan> rows;
-    std::unordered_map<int, size_t> byNumber;
+    std::map<int, RowSpan> rows;
     for (size_t at = upper.find(L'<'); at != std::wstring::npos; at = upper.find(L'<', at + 1)) {
         const bool closing = at + 1 < upper.size() && upper[at + 1] == L'/';
         size_t end = 0;
         const int number = RowNumberAt(upper, at + (closing ? 2 : 1), &end);
         if (number < 1 || number > count) continue;
-        const auto found = byNumber.find(number);
-        if (!closing && found == byNumber.end()) {
-            byNumber.emplace(number, rows.size());
-            rows.push_back(RowSpan{number, end, std::wstring::npos});
-        } else if (closing && found != byNumber.end() && rows[found->second].close == std::wstring::npos) {
-            rows[found->second].close = at;
+        if (!closing) {
+            rows.emplace(number, RowSpan{end, std::wstring::npos}); // only the first opening tag counts
+        } else {
+            const auto found = rows.find(number);
+            if (found != rows.end() && found->second.close == std::wstring::npos) found->second.close = at;
         }
     }
-    std::sort(rows.begin(), rows.end(), [](const RowSpan& a, const RowSpan& b) { return a.number < b.number; });
     return rows;
 }
 
@@ -281,7 +276,8 @@ Status64 XmlText_ForEachRow(const wchar_t* text, XmlTextRowCallback callback, in
     if (count <= 0) return static_cast<Status64>(-1);
     // The rows the text holds, not every number up to a count that may be huge.
     const std::wstring decoded = Wstring_XmlUnescape(text);
-    for (const RowSpan& row : RowsPresent(Wstring_AsciiUpper(decoded), count)) {
+    for (const auto& numbered : RowsPresent(Wstring_AsciiUpper(decoded), count)) {
+        const RowSpan& row = numbered.second;
         const std::wstring rowText =
             row.close == std::wstring::npos ? std::wstring() : decoded.substr(row.valueStart, row.close - row.valueStart);
         int goOn = 1;
