@@ -1,34 +1,13 @@
 #pragma once
 // Pieces shared by the file functions' sources; not for callers.
 #include "file/FileHelper.h"
+#include "file/ScopedFileHandle.h"
 
 // A code with the system error number (or a stage) in the high half.
 inline Status64 File_StatusWith(Status64 code, DWORD high)
 {
     return code | (static_cast<Status64>(high) << 32);
 }
-
-// Closes its handle on every road.
-class ScopedFileHandle {
-public:
-    explicit ScopedFileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
-    ~ScopedFileHandle() { Close(); }
-    ScopedFileHandle(const ScopedFileHandle&) = delete;
-    ScopedFileHandle& operator=(const ScopedFileHandle&) = delete;
-    HANDLE Get() const { return m_handle; }
-    bool IsOpen() const { return m_handle && m_handle != INVALID_HANDLE_VALUE; }
-    // FALSE when the system refused to close it.
-    BOOL Close()
-    {
-        if (!IsOpen()) return TRUE;
-        const BOOL closed = CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 // A handle's volume facts (FILE_STORAGE_INFO, of Windows 8 and later: the
 // build's Windows 7 headers lack it).

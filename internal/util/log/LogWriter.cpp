@@ -1,26 +1,12 @@
 #include "log/LogHelper.h"
 #include "log/LogState.h"
 
+#include "file/ScopedFileHandle.h"
 #include "string/WstringHelper.h"
 
 #include <cstdarg>
 
 namespace {
-
-// Closes the file of one line on every path out of the writer.
-struct FileHandle {
-    HANDLE handle;
-    explicit FileHandle(HANDLE h) : handle(h) {}
-    ~FileHandle() { Reset(INVALID_HANDLE_VALUE); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool Open() const { return handle != INVALID_HANDLE_VALUE; }
-    void Reset(HANDLE h)
-    {
-        if (Open()) CloseHandle(handle);
-        handle = h;
-    }
-};
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 const wchar_t kErrorFilePath[] = L"C:\\TalError.txt";
@@ -216,24 +202,24 @@ void Log_WriteEntry(int level, const char* file, const char* function, int line,
         Log_GetFileName(path, static_cast<int>(kFileNameRoom), errorFile);
         // Formatted first: the file is held by one writer at a time, as briefly as can be.
         const std::string bytes = LineBytes(text, file, function, line);
-        FileHandle stream(Log_OpenForAppend(path, s.createFile != 0));
-        if (!stream.Open() && !s.createFile && GetLastError() == ERROR_FILE_NOT_FOUND)
+        ScopedFileHandle stream(Log_OpenForAppend(path, s.createFile != 0));
+        if (!stream.IsOpen() && !s.createFile && GetLastError() == ERROR_FILE_NOT_FOUND)
             stream.Reset(Log_OpenAfterRotation(path));
-        if (!stream.Open()) {
+        if (!stream.IsOpen()) {
             // Only the log's own file says whether the log is present; one
             // busy with other writers is present all the same.
             if (!errorFile && GetLastError() != ERROR_SHARING_VIOLATION) s.filePresent = 0;
             return;
         }
         unsigned long long size = 0;
-        if (!SizeOf(stream.handle, size)) return;
+        if (!SizeOf(stream.Get(), size)) return;
         if (Full(size, s)) {
-            stream.Reset(INVALID_HANDLE_VALUE);
+            stream.Close(); // closed before the rotation moves it
             stream.Reset(Log_RotateFile(path));
-            if (!stream.Open() || !SizeOf(stream.handle, size)) return;
+            if (!stream.IsOpen() || !SizeOf(stream.Get(), size)) return;
         }
         // Held alone, an empty file gets its byte-order mark exactly once.
-        WriteWhole(stream.handle, size == 0 ? kByteOrderMark + bytes : bytes);
+        WriteWhole(stream.Get(), size == 0 ? kByteOrderMark + bytes : bytes);
     } catch (...) {
         // The line is lost; the guard releases the lock.
     }
