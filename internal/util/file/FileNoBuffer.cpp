@@ -128,9 +128,14 @@ Status64 OpenHandle_NoBuffer(HANDLE* handle, const wchar_t* path, DWORD access, 
         return FILE_STATUS_FAILED;
     }
     const unsigned int sector = File_SectorSize(*handle, path);
-    if (context->blockSize % sector != 0 || !context->AlignBuffers(sector)) {
-        Log_Message(LOG_LEVEL_ERROR, "FileHelper", "OpenHandle_NoBuffer", __LINE__,
-                    L"Block of %u bytes does not suit the volume's sector of %u bytes", context->blockSize, sector);
+    const bool suits = context->blockSize % sector == 0;
+    if (!suits || !context->AlignBuffers(sector)) {
+        if (!suits)
+            Log_Message(LOG_LEVEL_ERROR, "FileHelper", "OpenHandle_NoBuffer", __LINE__,
+                        L"Block of %u bytes does not suit the volume's sector of %u bytes", context->blockSize, sector);
+        else
+            Log_Message(LOG_LEVEL_ERROR, "FileHelper", "OpenHandle_NoBuffer", __LINE__,
+                        L"No memory for buffers aligned to the volume's sector of %u bytes", sector);
         CloseHandle(*handle);
         *handle = INVALID_HANDLE_VALUE;
         return FILE_STATUS_FAILED;
