@@ -37,17 +37,29 @@ std::string OldText(size_t size, char tag)
     return text;
 }
 
+void MakeProductFolders(const wchar_t* prefix, std::wstring& root, std::wstring& x86, std::wstring& temp)
+{
+    root = Wstring_Format(L"C:\\%s_%lu\\", prefix, GetCurrentProcessId());
+    RemoveTree(root);
+    x86 = root + L"x86\\";
+    temp = root + L"temp\\";
+    for (const std::wstring& folder : {root, x86, temp, root + L"config\\"})
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << Narrow(folder);
+}
+
+void CopyArchiver(const std::wstring& x86)
+{
+    const std::wstring archiver = Path_GetModuleDir(nullptr) + L"doubles\\rar\\Rar.exe";
+    ASSERT_TRUE(CopyFileW(archiver.c_str(), (x86 + L"Rar.exe").c_str(), FALSE)) << Narrow(archiver);
+}
+
 void LogRotation::SetUp()
 {
     LogTest::SetUp();
-    m_root = Wstring_Format(L"C:\\lvrot_%lu\\", GetCurrentProcessId());
-    RemoveTree(m_root);
-    m_x86 = m_root + L"x86\\";
-    m_temp = m_root + L"temp\\";
-    for (const std::wstring& folder : {m_root, m_x86, m_temp, m_root + L"config\\"})
-        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << Narrow(folder);
-    const std::wstring archiver = Path_GetModuleDir(nullptr) + L"doubles\\rar\\Rar.exe";
-    ASSERT_TRUE(CopyFileW(archiver.c_str(), (m_x86 + L"Rar.exe").c_str(), FALSE)) << Narrow(archiver);
+    MakeProductFolders(L"lvrot", m_root, m_x86, m_temp);
+    if (HasFatalFailure()) return;
+    CopyArchiver(m_x86);
+    if (HasFatalFailure()) return;
     m_record = m_root + L"rar.record";
     SetEnvironmentVariableW(L"LVRAR_RECORD", m_record.c_str());
     SetEnvironmentVariableW(L"LVRAR_MODE", nullptr);

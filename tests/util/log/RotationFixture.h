@@ -15,6 +15,11 @@ void RemoveTree(const std::wstring& folder); // folder ends in a backslash
 std::string Narrow(const std::wstring& text);
 // A log of exactly `size` bytes: the byte-order mark, then lines of this tag.
 std::string OldText(size_t size, char tag);
+// A product under C: made afresh, C:\<prefix>_<process id>\ with its x86,
+// temp and config folders (each path with its closing backslash).
+void MakeProductFolders(const wchar_t* prefix, std::wstring& root, std::wstring& x86, std::wstring& temp);
+// The archiver double into the product's x86 folder.
+void CopyArchiver(const std::wstring& x86);
 
 struct ArchiverCall {
     std::string folder;

@@ -4,6 +4,7 @@
 #include "RotationFixture.h"
 
 #include "file/FileHelper.h"
+#include "file/FileNames.h"
 #include "string/WstringHelper.h"
 
 #include <gtest/gtest.h>
@@ -56,29 +57,15 @@ void Count(const std::string& bytes, const std::string& name, Tally& tally)
     }
 }
 
-std::vector<std::wstring> FilesIn(const std::wstring& folder, const wchar_t* pattern)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        names.push_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
+// A folder path without its closing backslash.
+std::wstring FolderOf(const std::wstring& folder) { return folder.substr(0, folder.size() - 1); }
 
 class LogShare : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = Wstring_Format(L"C:\\lvshare_%lu\\", GetCurrentProcessId());
-        RemoveTree(m_root);
-        m_x86 = m_root + L"x86\\";
-        m_temp = m_root + L"temp\\";
-        for (const std::wstring& folder : {m_root, m_x86, m_temp, m_root + L"config\\"})
-            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << Narrow(folder);
+        MakeProductFolders(L"lvshare", m_root, m_x86, m_temp);
+        if (HasFatalFailure()) return;
         m_log = m_root + L"LOG_SHARE.txt";
         SetEnvironmentVariableW(L"LVRAR_MODE", nullptr);
         SetEnvironmentVariableW(L"LVRAR_RECORD", nullptr);
@@ -143,8 +130,8 @@ TEST_F(LogShare, FourProcessesKeepEveryLineWhileTheLogRotates)
 {
     // A one-megabyte limit rotates the ~3.5 MB of lines a few times; with 100
     // slots no backup number comes round again, so every backup stays.
-    const std::wstring archiver = Path_GetModuleDir(nullptr) + L"doubles\\rar\\Rar.exe";
-    ASSERT_TRUE(CopyFileW(archiver.c_str(), (m_x86 + L"Rar.exe").c_str(), FALSE)) << Narrow(archiver);
+    CopyArchiver(m_x86);
+    ASSERT_FALSE(HasFatalFailure());
     const std::wstring settings = m_root + L"config\\log.ini";
     WritePrivateProfileStringW(L"CONFIG", L"CURRENT_LOG_MAXSIZE", L"1", settings.c_str());
     WritePrivateProfileStringW(L"CONFIG", L"BACKUP_LOG_MAXNUM", L"100", settings.c_str());
@@ -154,14 +141,17 @@ TEST_F(LogShare, FourProcessesKeepEveryLineWhileTheLogRotates)
     Tally tally;
     Count(ReadBytes(m_log), "log", tally);
     size_t archives = 0;
-    for (const std::wstring& name : FilesIn(m_temp, L"*.rar")) {
-        const std::string bytes = ReadBytes(m_temp + name);
-        ASSERT_EQ("LVRAR\r\n", bytes.substr(0, 7)) << Narrow(name);
-        Count(bytes.substr(7), Narrow(name), tally);
+    std::vector<std::wstring> rars, backups;
+    File_FindFiles(FolderOf(m_temp).c_str(), L"rar", rars, 1);
+    for (const std::wstring& path : rars) {
+        const std::string bytes = ReadBytes(path);
+        ASSERT_EQ("LVRAR\r\n", bytes.substr(0, 7)) << Narrow(path);
+        Count(bytes.substr(7), Narrow(path), tally);
         ++archives;
     }
     // A backup whose archiving failed keeps its text in the x86 folder.
-    for (const std::wstring& name : FilesIn(m_x86, L"*.txt")) Count(ReadBytes(m_x86 + name), Narrow(name), tally);
+    File_FindFiles(FolderOf(m_x86).c_str(), L"txt", backups, 1);
+    for (const std::wstring& path : backups) Count(ReadBytes(path), Narrow(path), tally);
     EXPECT_GE(archives, 2u) << "the log rotated";
     ExpectAllLines(tally);
 }
