@@ -86,17 +86,10 @@ std::vector<Form> AllForms() {
         {L"UTF-16", "", 2, true, false},     {L"UTF-32", "", 4, false, false}, {L"utf-32be", "", 4, true, false},
     };
     std::set<int> pages;
-    int buckets = 0;
-    const wchar_t* const* table = XmlCharsetBuckets(&buckets);
-    for (int b = 0; b < buckets; ++b) {
-        for (const wchar_t* e = table[b]; *e;) {
-            const int length = (e[0] - L'0') * 10 + (e[1] - L'0');
-            const std::wstring name(e + 7, size_t(length));
-            e += 7 + length;
-            const int page = CXmlDocument::CharsetToCodePage(name);
-            if (XmlTextConverter::UnitBytes(name) == 1 && IsValidCodePage(UINT(page)) && pages.insert(page).second)
-                forms.push_back({name, "", 1, false, false});
-        }
+    for (const std::wstring& name : CharsetTableNames()) {
+        const int page = CXmlDocument::CharsetToCodePage(name);
+        if (XmlTextConverter::UnitBytes(name) == 1 && IsValidCodePage(UINT(page)) && pages.insert(page).second)
+            forms.push_back({name, "", 1, false, false});
     }
     return forms;
 }

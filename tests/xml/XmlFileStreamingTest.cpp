@@ -40,9 +40,9 @@ std::string ItemText(int i) {
            " &lt;x&gt;</item>\r\n";
 }
 
-TEST(XmlFileStreaming, SeveralHundredMegabytesInBoundedMemory) {
-    if (testing::GTEST_FLAG(filter).find("XmlFileStreaming") == std::string::npos)
-        GTEST_SKIP() << "runs in a process of its own: ctest -R xml_streaming_tests";
+// Disabled in the whole suite's process: it measures its own peak memory, so
+// ctest runs it in a process of its own (xml_streaming_tests).
+TEST(XmlFileStreaming, DISABLED_SeveralHundredMegabytesInBoundedMemory) {
     const auto began = std::chrono::steady_clock::now();
     const Memory baseline = ProcessMemory();
 

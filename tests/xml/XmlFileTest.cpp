@@ -284,41 +284,35 @@ wchar_t DefaultCharOf(int codePage) {
 // with a report event and the target stays as it was.
 TEST_F(XmlFile, SavedDocumentsLoadBackInEveryDeclaredEncoding) {
     const std::wstring body = L"<r a=\"caf\xE9\">\x4E2D\x6587 \x20AC\x0100 &amp; ascii</r>";
-    int buckets = 0, same = 0, lossy = 0, refused = 0;
-    const wchar_t* const* table = XmlCharsetBuckets(&buckets);
-    for (int b = 0; b < buckets; ++b) {
-        for (const wchar_t* e = table[b]; *e;) {
-            const int length = (e[0] - L'0') * 10 + (e[1] - L'0');
-            const std::wstring name(e + 7, size_t(length));
-            e += 7 + length;
-            const std::wstring text = L"<?xml version=\"1.0\" encoding=\"" + name + L"\"?>" + body;
-            WriteBytes(Path(L"rt.xml"), "old");
-            CXmlDocument doc(text);
-            if (!doc.SaveFile(Path(L"rt.xml"))) {
-                ++refused;
-                EXPECT_FALSE(EventNames(doc.m_reportText).empty()) << name;
-                EXPECT_EQ("old", ReadBytes(Path(L"rt.xml"))) << name;
-                continue;
-            }
-            CXmlDocument back;
-            EXPECT_TRUE(back.LoadFile(Path(L"rt.xml"))) << name << " " << back.m_reportText;
-            const std::wstring& read = back.GetDocumentText();
-            const bool loss = HasEvent(doc.m_reportText, L"conversion_loss");
-            const int page = CXmlDocument::CharsetToCodePage(name);
-            const bool unicode = page == 65001 || page == 1200 || page == 1201 || page == 12000 || page == 12001;
-            EXPECT_TRUE(!unicode || read == text) << name << ": every character fits";
-            if (!loss && read == text) {
-                ++same;
-                continue;
-            }
-            ++lossy;
-            EXPECT_TRUE(loss) << name << ": changed without a loss reported";
-            const wchar_t lost = DefaultCharOf(CXmlDocument::CharsetToCodePage(name));
-            ASSERT_EQ(text.size(), read.size()) << name;
-            for (size_t i = 0; i < text.size(); ++i)
-                EXPECT_TRUE(read[i] == text[i] || (text[i] >= 0x80 && read[i] == lost))
-                    << name << " at " << i << ": " << int(text[i]) << " became " << int(read[i]);
+    int same = 0, lossy = 0, refused = 0;
+    for (const std::wstring& name : CharsetTableNames()) {
+        const std::wstring text = L"<?xml version=\"1.0\" encoding=\"" + name + L"\"?>" + body;
+        WriteBytes(Path(L"rt.xml"), "old");
+        CXmlDocument doc(text);
+        if (!doc.SaveFile(Path(L"rt.xml"))) {
+            ++refused;
+            EXPECT_FALSE(EventNames(doc.m_reportText).empty()) << name;
+            EXPECT_EQ("old", ReadBytes(Path(L"rt.xml"))) << name;
+            continue;
         }
+        CXmlDocument back;
+        EXPECT_TRUE(back.LoadFile(Path(L"rt.xml"))) << name << " " << back.m_reportText;
+        const std::wstring& read = back.GetDocumentText();
+        const bool loss = HasEvent(doc.m_reportText, L"conversion_loss");
+        const int page = CXmlDocument::CharsetToCodePage(name);
+        const bool unicode = page == 65001 || page == 1200 || page == 1201 || page == 12000 || page == 12001;
+        EXPECT_TRUE(!unicode || read == text) << name << ": every character fits";
+        if (!loss && read == text) {
+            ++same;
+            continue;
+        }
+        ++lossy;
+        EXPECT_TRUE(loss) << name << ": changed without a loss reported";
+        const wchar_t lost = DefaultCharOf(page);
+        ASSERT_EQ(text.size(), read.size()) << name;
+        for (size_t i = 0; i < text.size(); ++i)
+            EXPECT_TRUE(read[i] == text[i] || (text[i] >= 0x80 && read[i] == lost))
+                << name << " at " << i << ": " << int(text[i]) << " became " << int(read[i]);
     }
     printf("%d names read back the same, %d with a reported loss, %d refused\n", same, lossy, refused);
     EXPECT_EQ(365, same + lossy + refused);

@@ -86,3 +86,18 @@ std::wstring ReadInDocumentOrder(CXmlDocument& doc) {
         --depth;
     }
 }
+
+std::vector<std::wstring> CharsetTableNames() {
+    // Each entry: two digits of the name's length, five more units, the name.
+    std::vector<std::wstring> names;
+    int buckets = 0;
+    const wchar_t* const* table = XmlCharsetBuckets(&buckets);
+    for (int b = 0; b < buckets; ++b) {
+        for (const wchar_t* e = table[b]; *e;) {
+            const int length = (e[0] - L'0') * 10 + (e[1] - L'0');
+            names.emplace_back(e + 7, size_t(length));
+            e += 7 + length;
+        }
+    }
+    return names;
+}

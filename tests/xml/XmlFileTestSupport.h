@@ -10,6 +10,8 @@ std::wstring XmlTestFolder(const wchar_t* name);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 // The file's bytes; "<missing>" when it cannot be read.
 std::string ReadBytes(const std::wstring& path);
+// Every name of the charset table, in the table's order.
+std::vector<std::wstring> CharsetTableNames();
 // Names of the report's events, in order.
 std::vector<std::wstring> EventNames(const std::wstring& report);
 // An attribute of the first event of that name, or "<none>".
