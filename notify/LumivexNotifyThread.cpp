@@ -13,7 +13,7 @@ IMPLEMENT_DYNCREATE(CLumivexNotifyThread, CWinThread)
 BEGIN_MESSAGE_MAP(CLumivexNotifyThread, CWinThread)
 END_MESSAGE_MAP()
 
-CLumivexNotifyThread::CLumivexNotifyThread() : m_current(0) { InitializeCriticalSection(&m_lock); }
+CLumivexNotifyThread::CLumivexNotifyThread() { InitializeCriticalSection(&m_lock); }
 
 // Runs on the thread itself once its loop has ended and the registry has
 // dropped it, so nobody can reach the queue any more.
@@ -22,8 +22,6 @@ CLumivexNotifyThread::~CLumivexNotifyThread()
     if (m_hDesktop) CloseDesktop(m_hDesktop);
     DeleteCriticalSection(&m_lock);
 }
-
-void CLumivexNotifyThread::SetCurrentXml(const wchar_t* text) { m_current.SetDocumentText(text); }
 
 void CLumivexNotifyThread::PushNotify(const std::shared_ptr<const CXmlDocument>& doc)
 {
@@ -66,8 +64,10 @@ BOOL CLumivexNotifyThread::InitInstance()
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 
     m_pNotifyDlg = new CNotifyDlg(IDD_NOTIFY_DLG, nullptr, this);
-    PopNotify(m_current);
-    m_pNotifyDlg->SetNotifyXml(m_current);
+    CXmlDocument first(0);
+    if (!PopNotify(first)) first = *m_first;
+    m_first.reset();
+    m_pNotifyDlg->SetNotifyXml(first);
     if (!m_pNotifyDlg->Create(IDD_NOTIFY_DLG, nullptr)) {
         Log_Message(LOG_LEVEL_INFO, kSource, kInit, __LINE__, L"CNotifyDlg Create failed, error = %d",
                     static_cast<int>(GetLastError()));
