@@ -29,17 +29,13 @@ void CLumivexNotifyThread::PushNotify(const std::shared_ptr<const CXmlDocument>&
     m_queue.push_back(doc);
 }
 
-BOOL CLumivexNotifyThread::PopNotify(CXmlDocument& out)
+std::shared_ptr<const CXmlDocument> CLumivexNotifyThread::PopNotify()
 {
-    std::shared_ptr<const CXmlDocument> next;
-    {
-        SectionLock lock(m_lock);
-        if (m_queue.empty()) return FALSE;
-        next = std::move(m_queue.front());
-        m_queue.pop_front();
-    }
-    out = *next; // copied outside the lock: callers push while it runs
-    return TRUE;
+    SectionLock lock(m_lock);
+    if (m_queue.empty()) return nullptr;
+    std::shared_ptr<const CXmlDocument> next = std::move(m_queue.front());
+    m_queue.pop_front();
+    return next;
 }
 
 size_t CLumivexNotifyThread::GetNotifyCount()
@@ -64,10 +60,11 @@ BOOL CLumivexNotifyThread::InitInstance()
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 
     m_pNotifyDlg = new CNotifyDlg(IDD_NOTIFY_DLG, nullptr, this);
-    CXmlDocument first(0);
-    if (!PopNotify(first)) first = *m_first;
+    // The queue's front is the document it was created with, unless that push failed.
+    std::shared_ptr<const CXmlDocument> first = PopNotify();
+    if (!first) first = m_first;
     m_first.reset();
-    m_pNotifyDlg->SetNotifyXml(first);
+    m_pNotifyDlg->SetNotifyXml(*first);
     if (!m_pNotifyDlg->Create(IDD_NOTIFY_DLG, nullptr)) {
         Log_Message(LOG_LEVEL_INFO, kSource, kInit, __LINE__, L"CNotifyDlg Create failed, error = %d",
                     static_cast<int>(GetLastError()));

@@ -26,9 +26,10 @@ public:
     // Makes a thread that was never resumed end at once when it is.
     void Abandon() { m_abandoned = true; }
 
-    // Documents are shared by the desktops' queues; each pop copies its own.
+    // Documents are shared by the desktops' queues; the reader copies what it
+    // keeps. Null when the queue is empty.
     void PushNotify(const std::shared_ptr<const CXmlDocument>& doc);
-    BOOL PopNotify(CXmlDocument& out);
+    std::shared_ptr<const CXmlDocument> PopNotify();
     size_t GetNotifyCount();
     void Lock() { EnterCriticalSection(&m_lock); }
     void Unlock() { LeaveCriticalSection(&m_lock); }
