@@ -13,7 +13,7 @@ IMPLEMENT_DYNCREATE(CLumivexNotifyThread, CWinThread)
 BEGIN_MESSAGE_MAP(CLumivexNotifyThread, CWinThread)
 END_MESSAGE_MAP()
 
-CLumivexNotifyThread::CLumivexNotifyThread() : m_current(0) { InitializeCriticalSection(&m_lock); }
+CLumivexNotifyThread::CLumivexNotifyThread() { InitializeCriticalSection(&m_lock); }
 
 // Runs on the thread itself once its loop has ended and the registry has
 // dropped it, so nobody can reach the queue any more.
@@ -23,25 +23,19 @@ CLumivexNotifyThread::~CLumivexNotifyThread()
     DeleteCriticalSection(&m_lock);
 }
 
-void CLumivexNotifyThread::SetCurrentXml(const wchar_t* text) { m_current.SetDocumentText(text); }
-
 void CLumivexNotifyThread::PushNotify(const std::shared_ptr<const CXmlDocument>& doc)
 {
     SectionLock lock(m_lock);
     m_queue.push_back(doc);
 }
 
-BOOL CLumivexNotifyThread::PopNotify(CXmlDocument& out)
+std::shared_ptr<const CXmlDocument> CLumivexNotifyThread::PopNotify()
 {
-    std::shared_ptr<const CXmlDocument> next;
-    {
-        SectionLock lock(m_lock);
-        if (m_queue.empty()) return FALSE;
-        next = std::move(m_queue.front());
-        m_queue.pop_front();
-    }
-    out = *next; // copied outside the lock: callers push while it runs
-    return TRUE;
+    SectionLock lock(m_lock);
+    if (m_queue.empty()) return nullptr;
+    std::shared_ptr<const CXmlDocument> next = std::move(m_queue.front());
+    m_queue.pop_front();
+    return next;
 }
 
 size_t CLumivexNotifyThread::GetNotifyCount()
@@ -66,8 +60,11 @@ BOOL CLumivexNotifyThread::InitInstance()
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 
     m_pNotifyDlg = new CNotifyDlg(IDD_NOTIFY_DLG, nullptr, this);
-    PopNotify(m_current);
-    m_pNotifyDlg->SetNotifyXml(m_current);
+    // The queue's front is the document it was created with, unless that push failed.
+    std::shared_ptr<const CXmlDocument> first = PopNotify();
+    if (!first) first = m_first;
+    m_first.reset();
+    m_pNotifyDlg->SetNotifyXml(*first);
     if (!m_pNotifyDlg->Create(IDD_NOTIFY_DLG, nullptr)) {
         Log_Message(LOG_LEVEL_INFO, kSource, kInit, __LINE__, L"CNotifyDlg Create failed, error = %d",
                     static_cast<int>(GetLastError()));

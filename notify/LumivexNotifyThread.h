@@ -21,13 +21,15 @@ public:
 
     // Before the thread runs. The thread owns the desktop handle from here on.
     void SetDesktop(HDESK desktop) { m_hDesktop = desktop; }
-    void SetCurrentXml(const wchar_t* text);
+    // The document it shows first should its queue have none (a push that failed).
+    void SetFirstNotify(const std::shared_ptr<const CXmlDocument>& doc) { m_first = doc; }
     // Makes a thread that was never resumed end at once when it is.
     void Abandon() { m_abandoned = true; }
 
-    // Documents are shared by the desktops' queues; each pop copies its own.
+    // Documents are shared by the desktops' queues; the reader copies what it
+    // keeps. Null when the queue is empty.
     void PushNotify(const std::shared_ptr<const CXmlDocument>& doc);
-    BOOL PopNotify(CXmlDocument& out);
+    std::shared_ptr<const CXmlDocument> PopNotify();
     size_t GetNotifyCount();
     void Lock() { EnterCriticalSection(&m_lock); }
     void Unlock() { LeaveCriticalSection(&m_lock); }
@@ -35,7 +37,7 @@ public:
     CNotifyDlg* m_pNotifyDlg = nullptr;
 
 private:
-    CXmlDocument m_current;
+    std::shared_ptr<const CXmlDocument> m_first;
     std::deque<std::shared_ptr<const CXmlDocument>> m_queue;
     CRITICAL_SECTION m_lock; // guards m_queue
     HDESK m_hDesktop = nullptr;

@@ -1,6 +1,7 @@
 #include "NotifyDlg.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "LumivexNotifyThread.h"
 #include "MsgBoxSkin.h"
@@ -284,9 +285,9 @@ void CNotifyDlg::OnPoll()
         return;
     }
     if (m_owner->GetNotifyCount() == 0) return;
-    CXmlDocument next(0);
-    if (!m_owner->PopNotify(next)) return;
-    SetNotifyXml(next);
+    const std::shared_ptr<const CXmlDocument> next = m_owner->PopNotify();
+    if (!next) return;
+    SetNotifyXml(*next);
     UpdateLayout();
     Invalidate();
     Show();

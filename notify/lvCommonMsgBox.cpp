@@ -99,7 +99,7 @@ private:
 
 } // namespace
 
-void CLvCommonMsgBox::PopNotifyInfo(const wchar_t* text, CXmlDocument&& parsed)
+void CLvCommonMsgBox::PopNotifyInfo(CXmlDocument&& parsed)
 {
     static const char kFunction[] = "CLvCommonMsgBox::PopNotifyInfo";
     const std::wstring guid = GetCurrentDesktopGuid();
@@ -112,7 +112,7 @@ void CLvCommonMsgBox::PopNotifyInfo(const wchar_t* text, CXmlDocument&& parsed)
     SectionLock lock(m_lock);
     CLumivexNotifyThread* created = nullptr;
     if (m_mapUIThread.find(guid) == m_mapUIThread.end()) {
-        created = CreateNotifyThread(guid, text);
+        created = CreateNotifyThread(guid, shared);
         Log_Message(LOG_LEVEL_INFO, kSource, kFunction, __LINE__, L"CreateNotifyThread CreateDefaultDesktop 1");
     }
     ResumeOnExit resume(created);
@@ -134,7 +134,8 @@ HDESK CLvCommonMsgBox::OpenNotifyDesktop(const std::wstring& guid)
     return nullptr;
 }
 
-CLumivexNotifyThread* CLvCommonMsgBox::CreateNotifyThread(const std::wstring& guid, const wchar_t* text)
+CLumivexNotifyThread* CLvCommonMsgBox::CreateNotifyThread(const std::wstring& guid,
+                                                           const std::shared_ptr<const CXmlDocument>& first)
 {
     static const char kFunction[] = "CLvCommonMsgBox::CreateNotifyThread";
     // The desktop first: a desktop that cannot be opened leaves no thread behind.
@@ -150,7 +151,7 @@ CLumivexNotifyThread* CLvCommonMsgBox::CreateNotifyThread(const std::wstring& gu
     if (thread) {
         thread->SetDesktop(desktop);
         try {
-            thread->SetCurrentXml(text);
+            thread->SetFirstNotify(first);
             m_mapUIThread[guid] = thread;
         } catch (...) {
             // Never resumed into the registry: let it end at once and delete itself.
@@ -251,7 +252,7 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
             Log_Message(LOG_LEVEL_INFO, kSource, "Lumivex_Notify", __LINE__, L"UI_PARAM_STYLE_PROGRESS");
             ProgressRoad_Queue(std::move(params));
         } else if (style == UI_PARAM_STYLE_NOTIFY) {
-            theApp.PopNotifyInfo(xml, std::move(params));
+            theApp.PopNotifyInfo(std::move(params));
         } else if (style == UI_PARAM_STYLE_AUTO || style == UI_PARAM_STYLE_BOX) {
             RunMessageBox(params, out);
         }

@@ -2,6 +2,7 @@
 // The module's application object and the process-wide objects the windows share.
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "Framework.h"
@@ -26,12 +27,13 @@ public:
     // The desktop GUID the core library gives for the calling thread (at most
     // 128 units), or the default desktop's.
     std::wstring GetCurrentDesktopGuid();
-    // Queues a notification document (its text, parsed) to every desktop
-    // served so far, first starting a thread for the caller's desktop when it
-    // has none.
-    void PopNotifyInfo(const wchar_t* text, CXmlDocument&& parsed);
-    // A suspended thread entered in the map, or null (nothing is left behind).
-    CLumivexNotifyThread* CreateNotifyThread(const std::wstring& guid, const wchar_t* text);
+    // Queues a parsed notification document to every desktop served so far,
+    // first starting a thread for the caller's desktop when it has none.
+    void PopNotifyInfo(CXmlDocument&& parsed);
+    // A suspended thread entered in the map with its first document, or null
+    // (nothing is left behind).
+    CLumivexNotifyThread* CreateNotifyThread(const std::wstring& guid,
+                                             const std::shared_ptr<const CXmlDocument>& first);
     // Called by a notification thread whose loop has ended, before it is deleted.
     void ForgetNotifyThread(CLumivexNotifyThread* thread);
 
