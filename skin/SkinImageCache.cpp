@@ -1,5 +1,7 @@
 #include "SkinImageCache.h"
 
+#include "FwSync.h"
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -35,23 +37,6 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 // static destructors then).
 std::map<Key, Entry> g_entries;
 
-// The lock for one scope, so a throwing map operation cannot leave it held.
-class ExclusiveGuard {
-public:
-    ExclusiveGuard() { AcquireSRWLockExclusive(&g_lock); }
-    ~ExclusiveGuard() { ReleaseSRWLockExclusive(&g_lock); }
-    ExclusiveGuard(const ExclusiveGuard&) = delete;
-    ExclusiveGuard& operator=(const ExclusiveGuard&) = delete;
-};
-
-class SharedGuard {
-public:
-    SharedGuard() { AcquireSRWLockShared(&g_lock); }
-    ~SharedGuard() { ReleaseSRWLockShared(&g_lock); }
-    SharedGuard(const SharedGuard&) = delete;
-    SharedGuard& operator=(const SharedGuard&) = delete;
-};
-
 ULONGLONG Units(const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
 bool SettledBeforeNow(const FILETIME& written)
@@ -63,7 +48,7 @@ bool SettledBeforeNow(const FILETIME& written)
 
 void Forget(const Key& key)
 {
-    ExclusiveGuard guard;
+    FwExclusive guard(g_lock);
     g_entries.erase(key);
 }
 
@@ -158,7 +143,7 @@ std::shared_ptr<const SkinImages> SkinImageCache_Get(LPCWSTR path, SkinDecoder d
     }
     const ULONGLONG size = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     {
-        SharedGuard guard;
+        FwShared guard(g_lock);
         const auto found = g_entries.find(key);
         if (found != g_entries.end() && found->second.settled && found->second.size == size &&
             CompareFileTime(&found->second.written, &data.ftLastWriteTime) == 0)
@@ -175,7 +160,7 @@ std::shared_ptr<const SkinImages> SkinImageCache_Get(LPCWSTR path, SkinDecoder d
     entry.written = data.ftLastWriteTime;
     entry.settled = SettledBeforeNow(data.ftLastWriteTime);
     entry.images = images;
-    ExclusiveGuard guard;
+    FwExclusive guard(g_lock);
     g_entries[key] = std::move(entry);
     return images;
 }
