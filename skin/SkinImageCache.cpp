@@ -74,7 +74,8 @@ bool DecodeBitmap(LPCWSTR path, int, SkinImages& out)
     return read;
 }
 
-// The icon's colour image, then its mask.
+// The icon's colour image, then its mask; a monochrome icon has no colour
+// image, only its mask stacked over its image at twice the height.
 bool DecodeIcon(LPCWSTR path, int size, SkinImages& out)
 {
     HICON icon = (HICON)LoadImageW(nullptr, path, IMAGE_ICON, LOWORD(size), HIWORD(size), LR_LOADFROMFILE);
@@ -82,9 +83,13 @@ bool DecodeIcon(LPCWSTR path, int size, SkinImages& out)
     ICONINFO info = {};
     bool read = false;
     if (GetIconInfo(icon, &info)) {
-        out.resize(2);
-        read = info.hbmColor && info.hbmMask && SkinPixels::Read(info.hbmColor, out[0]) &&
-               SkinPixels::Read(info.hbmMask, out[1]);
+        if (info.hbmColor) {
+            out.resize(2);
+            read = info.hbmMask && SkinPixels::Read(info.hbmColor, out[0]) && SkinPixels::Read(info.hbmMask, out[1]);
+        } else {
+            out.resize(1);
+            read = info.hbmMask && SkinPixels::Read(info.hbmMask, out[0]);
+        }
         if (info.hbmColor) DeleteObject(info.hbmColor);
         if (info.hbmMask) DeleteObject(info.hbmMask);
     }
@@ -177,9 +182,10 @@ HICON SkinImage_LoadIcon(LPCWSTR path, int cx, int cy)
     if (!images) return nullptr;
     ICONINFO info = {};
     info.fIcon = TRUE;
-    info.hbmColor = (*images)[0].MakeBitmap();
-    info.hbmMask = (*images)[1].MakeMonochrome();
-    HICON icon = info.hbmColor && info.hbmMask ? CreateIconIndirect(&info) : nullptr;
+    const bool colour = images->size() == 2;
+    info.hbmColor = colour ? (*images)[0].MakeBitmap() : nullptr;
+    info.hbmMask = images->back().MakeMonochrome();
+    HICON icon = (info.hbmColor || !colour) && info.hbmMask ? CreateIconIndirect(&info) : nullptr;
     if (info.hbmColor) DeleteObject(info.hbmColor);
     if (info.hbmMask) DeleteObject(info.hbmMask);
     return icon;
