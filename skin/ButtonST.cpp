@@ -186,8 +186,11 @@ int CButtonST::SetStateBitmaps(HBITMAP image0, COLORREF key0, HBITMAP image1, CO
         made = images[1] == kDarkerImage ? MakeDarkerBitmap(images[0], key0) : MakeGrayBitmap(images[0], key0);
         images[1] = made;
         keys[1] = key0;
-        if (!made) used = 1;
     }
+    // Without the copy only slot 0 is filled, yet image1 was given: image2
+    // and image3 are the button's on success, so it destroys them then.
+    const bool copyFailed = used && copy && !made;
+    if (copyFailed) used = 1;
     int result = 0;
     for (int i = 0; i < used && result == 0; ++i)
         if (IsRealBitmap(images[i])) result = FillSlot(m_csBitmaps[i], images[i], keys[i]);
@@ -199,6 +202,9 @@ int CButtonST::SetStateBitmaps(HBITMAP image0, COLORREF key0, HBITMAP image1, CO
         if (made) ::DeleteObject(made);
         return result;
     }
+    if (copyFailed)
+        for (int i = 2; i < 4; ++i)
+            if (IsRealBitmap(images[i])) ::DeleteObject(images[i]);
     if (m_hWnd)
         SetWindowPos(nullptr, 0, 0, m_csBitmaps[0].width, m_csBitmaps[0].height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return 0;

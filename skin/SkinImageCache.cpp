@@ -1,5 +1,7 @@
 #include "SkinImageCache.h"
 
+#include "FwSync.h"
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -35,23 +37,6 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 // static destructors then).
 std::map<Key, Entry> g_entries;
 
-// The lock for one scope, so a throwing map operation cannot leave it held.
-class ExclusiveGuard {
-public:
-    ExclusiveGuard() { AcquireSRWLockExclusive(&g_lock); }
-    ~ExclusiveGuard() { ReleaseSRWLockExclusive(&g_lock); }
-    ExclusiveGuard(const ExclusiveGuard&) = delete;
-    ExclusiveGuard& operator=(const ExclusiveGuard&) = delete;
-};
-
-class SharedGuard {
-public:
-    SharedGuard() { AcquireSRWLockShared(&g_lock); }
-    ~SharedGuard() { ReleaseSRWLockShared(&g_lock); }
-    SharedGuard(const SharedGuard&) = delete;
-    SharedGuard& operator=(const SharedGuard&) = delete;
-};
-
 ULONGLONG Units(const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
 bool SettledBeforeNow(const FILETIME& written)
@@ -63,7 +48,7 @@ bool SettledBeforeNow(const FILETIME& written)
 
 void Forget(const Key& key)
 {
-    ExclusiveGuard guard;
+    FwExclusive guard(g_lock);
     g_entries.erase(key);
 }
 
@@ -89,7 +74,8 @@ bool DecodeBitmap(LPCWSTR path, int, SkinImages& out)
     return read;
 }
 
-// The icon's colour image, then its mask.
+// The icon's colour image, then its mask; a monochrome icon has no colour
+// image, only its mask stacked over its image at twice the height.
 bool DecodeIcon(LPCWSTR path, int size, SkinImages& out)
 {
     HICON icon = (HICON)LoadImageW(nullptr, path, IMAGE_ICON, LOWORD(size), HIWORD(size), LR_LOADFROMFILE);
@@ -97,9 +83,13 @@ bool DecodeIcon(LPCWSTR path, int size, SkinImages& out)
     ICONINFO info = {};
     bool read = false;
     if (GetIconInfo(icon, &info)) {
-        out.resize(2);
-        read = info.hbmColor && info.hbmMask && SkinPixels::Read(info.hbmColor, out[0]) &&
-               SkinPixels::Read(info.hbmMask, out[1]);
+        if (info.hbmColor) {
+            out.resize(2);
+            read = info.hbmMask && SkinPixels::Read(info.hbmColor, out[0]) && SkinPixels::Read(info.hbmMask, out[1]);
+        } else {
+            out.resize(1);
+            read = info.hbmMask && SkinPixels::Read(info.hbmMask, out[0]);
+        }
         if (info.hbmColor) DeleteObject(info.hbmColor);
         if (info.hbmMask) DeleteObject(info.hbmMask);
     }
@@ -158,7 +148,7 @@ std::shared_ptr<const SkinImages> SkinImageCache_Get(LPCWSTR path, SkinDecoder d
     }
     const ULONGLONG size = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     {
-        SharedGuard guard;
+        FwShared guard(g_lock);
         const auto found = g_entries.find(key);
         if (found != g_entries.end() && found->second.settled && found->second.size == size &&
             CompareFileTime(&found->second.written, &data.ftLastWriteTime) == 0)
@@ -175,7 +165,7 @@ std::shared_ptr<const SkinImages> SkinImageCache_Get(LPCWSTR path, SkinDecoder d
     entry.written = data.ftLastWriteTime;
     entry.settled = SettledBeforeNow(data.ftLastWriteTime);
     entry.images = images;
-    ExclusiveGuard guard;
+    FwExclusive guard(g_lock);
     g_entries[key] = std::move(entry);
     return images;
 }
@@ -192,9 +182,10 @@ HICON SkinImage_LoadIcon(LPCWSTR path, int cx, int cy)
     if (!images) return nullptr;
     ICONINFO info = {};
     info.fIcon = TRUE;
-    info.hbmColor = (*images)[0].MakeBitmap();
-    info.hbmMask = (*images)[1].MakeMonochrome();
-    HICON icon = info.hbmColor && info.hbmMask ? CreateIconIndirect(&info) : nullptr;
+    const bool colour = images->size() == 2;
+    info.hbmColor = colour ? (*images)[0].MakeBitmap() : nullptr;
+    info.hbmMask = images->back().MakeMonochrome();
+    HICON icon = (info.hbmColor || !colour) && info.hbmMask ? CreateIconIndirect(&info) : nullptr;
     if (info.hbmColor) DeleteObject(info.hbmColor);
     if (info.hbmMask) DeleteObject(info.hbmMask);
     return icon;

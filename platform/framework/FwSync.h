@@ -85,3 +85,14 @@ private:
     FwExclusive(const FwExclusive&) = delete;
     FwExclusive& operator=(const FwExclusive&) = delete;
 };
+
+// Holds a slim lock shared for one scope.
+class FwShared {
+public:
+    explicit FwShared(SRWLOCK& lock) : m_lock(lock) { AcquireSRWLockShared(&m_lock); }
+    ~FwShared() { ReleaseSRWLockShared(&m_lock); }
+private:
+    SRWLOCK& m_lock;
+    FwShared(const FwShared&) = delete;
+    FwShared& operator=(const FwShared&) = delete;
+};
