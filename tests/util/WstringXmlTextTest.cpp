@@ -219,14 +219,21 @@ TEST(XmlTextRows, ForEachRowWalksInOrderAndStops)
     g_walk = nullptr;
 }
 
-TEST(XmlTextRows, ForEachRowVisitsTheRowsPresentUpToTheCount)
+TEST(XmlTextRows, ForEachRowWalksUpToTheHighestRowPresent)
 {
+    std::vector<std::wstring> upTo150(149, L"");
+    upTo150.push_back(L"x");
     const struct {
         const wchar_t* text;
         std::vector<std::wstring> rows;
     } cases[] = {
-        {L"<COUNT_ROW>200</COUNT_ROW><ROW_150>x</ROW_150>", {L"x"}},
-        {L"<COUNT_ROW>2147483647</COUNT_ROW><ROW_2>b</ROW_2><ROW_1>a</ROW_1>", {L"a", L"b"}},
+        // A missing row is walked as empty, as its value is.
+        {L"<COUNT_ROW>3</COUNT_ROW><ROW_1>a</ROW_1><ROW_3>c</ROW_3>", {L"a", L"", L"c"}},
+        // A huge count over a short text ends at its highest row.
+        {L"<COUNT_ROW>2147483647</COUNT_ROW><ROW_1>a</ROW_1><ROW_3>c</ROW_3>", {L"a", L"", L"c"}},
+        {L"<COUNT_ROW>2</COUNT_ROW><ROW_1>a</ROW_1><ROW_3>c</ROW_3>", {L"a", L""}},
+        {L"<COUNT_ROW>5</COUNT_ROW>", {}},
+        {L"<COUNT_ROW>200</COUNT_ROW><ROW_150>x</ROW_150>", upTo150},
         // By number; case as the value lookup ignores it; none above the
         // count, none whose tag "ROW_%d" does not write; a row without its
         // closing tag is empty, as its value is.
@@ -238,11 +245,23 @@ TEST(XmlTextRows, ForEachRowVisitsTheRowsPresentUpToTheCount)
         {L"<COUNT_ROW>3</COUNT_ROW>&lt;ROW_1&gt;decoded&lt;/ROW_1&gt;", {L"decoded"}},
     };
     for (const auto& c : cases) {
+        const std::string shown = testing::PrintToString(std::wstring(c.text).substr(0, 80));
         Walk walk;
         g_walk = &walk;
-        EXPECT_EQ(0u, XmlText_ForEachRow(c.text, RecordRow, 0)) << testing::PrintToString(std::wstring(c.text));
-        EXPECT_EQ(c.rows, walk.rows) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(0u, XmlText_ForEachRow(c.text, RecordRow, 0)) << shown;
+        EXPECT_EQ(c.rows, walk.rows) << shown;
+        // Each callback is the row of its number, as the value lookup gives it.
+        for (size_t i = 0; i < walk.rows.size(); ++i)
+            EXPECT_EQ(XmlText_GetValue(c.text, Wstring_Format(L"ROW_%d", static_cast<int>(i) + 1)), walk.rows[i])
+                << shown << " row " << i + 1;
     }
+
+    // A caller that stops at the missing row.
+    Walk walk;
+    walk.stopAt = 2;
+    g_walk = &walk;
+    EXPECT_EQ(0u, XmlText_ForEachRow(cases[0].text, RecordRow, 0));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L""}), walk.rows);
     g_walk = nullptr;
 }
 

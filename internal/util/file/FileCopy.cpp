@@ -41,11 +41,19 @@ int MoveAside(const std::wstring& path, const wchar_t* keep, std::wstring& aside
     }
 }
 
+// The file moved aside goes also when it is read-only (a move keeps the
+// attributes, and the system refuses to delete a read-only file).
+void DeleteAside(const std::wstring& aside, const char* function)
+{
+    if (aside.empty() || File_ForceDelete(aside.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
+    SAFE_COPY_LOG(function, L" Delete (%s) Error: %d", aside.c_str(), static_cast<int>(GetLastError()));
+}
+
 int ClearName(const std::wstring& path, const wchar_t* keep)
 {
     std::wstring aside;
     const int clear = MoveAside(path, keep, aside);
-    if (!aside.empty()) DeleteFileW(aside.c_str());
+    DeleteAside(aside, "Safe_Copy_File_RenameAndDelFile");
     return clear;
 }
 
@@ -82,7 +90,7 @@ Status64 PutInPlace(const wchar_t* source, const wchar_t* target, const std::wst
             return WithStage(COPY_STAGE_RENAME);
         }
     }
-    if (!aside.empty()) DeleteFileW(aside.c_str());
+    DeleteAside(aside, "Safe_Copy_File");
     return 0;
 }
 

@@ -1,11 +1,12 @@
 #include "file/PeculiarFileInfo.h"
 
-#include "file/FileHelper.h"
+#include "file/FileInternal.h"
 #include "log/LogHelper.h"
 #include "string/WstringHelper.h"
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace {
 const DWORD kValueRoom = 1024;
 const DWORD kSectionNamesRoom = 8080;
 const DWORD kSectionNamesRoomLimit = 1u << 22; // no real file comes near it
+// How long the store's conversion waits while a profile write holds the file.
+const DWORD kStoreTurnWaitMs = 500;
+const unsigned char kUtf16Mark[] = {0xFF, 0xFE};
 
 struct NumberKey {
     const wchar_t* key;
@@ -81,22 +85,44 @@ bool HoldsAny(const std::wstring& text, const wchar_t* characters)
     return text.find_first_of(characters) != std::wstring::npos;
 }
 
+// What a profile reader trims from the ends of a value: blanks and tabs, and
+// in Wine's reader also the other ASCII white space and ^Z.
+bool IsTrimmed(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x1A; }
+
+// Why a value would be read back differently, or null: a line break makes
+// lines of its own; readers trim blanks at its ends and take off a pair of
+// quotes around it.
+const wchar_t* ValueFault(const std::wstring& text)
+{
+    if (HoldsAny(text, L"\r\n")) return L"holds a line break";
+    if (!text.empty() && (IsTrimmed(text.front()) || IsTrimmed(text.back()))) return L"begins or ends with a blank";
+    if (text.size() >= 2 && (text.front() == L'"' || text.front() == L'\'') && text.back() == text.front())
+        return L"is wrapped in quotes";
+    return nullptr;
+}
+
 enum class Section { Made, OtherType, Refused };
 
-// The record's section name. Refused: a text with a line break would make
-// lines of its own, and a "]" in a section name is read differently by
-// different readers of the file (the first or the last "]" ending the name),
-// so it could not be found again everywhere; the reason is logged.
-Section SectionOf(const PECULIAR_FILE_INFO& record, int index, const char* function, std::wstring* section)
+// The record's section name. Refused: a text the file would give back
+// differently (saving only; a section that an earlier save left is still
+// removed), a text with a line break, and a "]" in a section name, which
+// different readers of the file end the name at differently (the first or
+// the last "]"), so it could not be found again everywhere; the reason is
+// logged.
+Section SectionOf(const PECULIAR_FILE_INFO& record, int index, const char* function, bool saving,
+                  std::wstring* section)
 {
     const RecordKeys* keys = KeysOfType(record.objectType);
     if (!keys) return Section::OtherType;
-    for (size_t i = 0; i < keys->textCount; ++i)
-        if (HoldsAny(FieldText(record, keys->texts[i]), L"\r\n")) {
-            Log_Message(LOG_LEVEL_ERROR, "FileHelper", function, __LINE__,
-                        L"Record %d refused: its %s holds a line break", index, keys->texts[i].key);
+    for (size_t i = 0; i < keys->textCount; ++i) {
+        const std::wstring text = FieldText(record, keys->texts[i]);
+        const wchar_t* fault = saving ? ValueFault(text) : HoldsAny(text, L"\r\n") ? L"holds a line break" : nullptr;
+        if (fault) {
+            Log_Message(LOG_LEVEL_ERROR, "FileHelper", function, __LINE__, L"Record %d refused: its %s %s", index,
+                        keys->texts[i].key, fault);
             return Section::Refused;
         }
+    }
     switch (record.objectType) {
     case PFI_OBJECT_FOLDER:
         *section = Wstring_Format(L"FolderType_%d_%d", record.folderId, record.kind);
@@ -115,6 +141,77 @@ Section SectionOf(const PECULIAR_FILE_INFO& record, int index, const char* funct
     Log_Message(LOG_LEVEL_ERROR, "FileHelper", function, __LINE__,
                 L"Record %d refused: its section name %s holds \"]\"", index, section->c_str());
     return Section::Refused;
+}
+
+bool StartsWithMark(const std::string& head)
+{
+    static const char* const kMarks[] = {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"};
+    for (const char* mark : kMarks)
+        if (head.compare(0, strlen(mark), mark) == 0) return true;
+    return false;
+}
+
+// Up to `room` bytes from the file's start.
+bool ReadHead(HANDLE file, DWORD room, std::string* head)
+{
+    head->assign(room, '\0');
+    DWORD got = 0;
+    if (room && !ReadFile(file, &(*head)[0], room, &got, nullptr)) return false;
+    head->resize(got);
+    return true;
+}
+
+// The file's whole content becomes the bytes.
+bool Rewrite(HANDLE file, const std::string& bytes)
+{
+    DWORD written = 0;
+    return SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 &&
+           WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size() && File_SetEndAt(file, bytes.size());
+}
+
+// Turns a new, empty or unmarked (ANSI) store into UTF-16 with its mark, so
+// that the profile functions write every name into it as it is. An ANSI
+// store is decoded as the profile functions read it (the ANSI code page), so
+// each of its sections keeps its meaning. The file is held against other
+// writers meanwhile; a failed rewrite puts the old bytes back.
+Status64 MakeStoreUnicode(const std::wstring& file)
+{
+    {
+        ScopedFileHandle shared(File_OpenShared(file.c_str(), GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+        std::string head;
+        if (shared.IsOpen() && ReadHead(shared.Get(), 3, &head) && StartsWithMark(head)) return 0;
+    }
+    // A cached copy of the old text must not be written back over the new one.
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());
+    ScopedFileHandle held;
+    for (const DWORD start = GetTickCount();;) {
+        held.Reset(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (held.IsOpen() || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount() - start > kStoreTurnWaitMs)
+            break;
+        Sleep(1);
+    }
+    if (!held.IsOpen()) return File_StatusWith(ERR_FILE_OPEN_FAILED, GetLastError());
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(held.Get(), &size)) return File_StatusWith(ERR_FILE_SIZE_FAILED, GetLastError());
+    if (size.QuadPart > 0x3FFFFFFF) return File_StatusWith(ERR_FILE_READ_FAILED, ERROR_FILE_TOO_LARGE);
+    std::string old;
+    if (!ReadHead(held.Get(), static_cast<DWORD>(size.QuadPart), &old))
+        return File_StatusWith(ERR_FILE_READ_FAILED, GetLastError());
+    if (StartsWithMark(old)) return 0; // another process converted it meanwhile
+
+    const int oldSize = static_cast<int>(old.size());
+    const int units = old.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, old.data(), oldSize, nullptr, 0);
+    std::string converted(sizeof kUtf16Mark + 2 * static_cast<size_t>(units), '\0');
+    memcpy(&converted[0], kUtf16Mark, sizeof kUtf16Mark);
+    if (units > 0)
+        MultiByteToWideChar(CP_ACP, 0, old.data(), oldSize, reinterpret_cast<wchar_t*>(&converted[sizeof kUtf16Mark]),
+                            units);
+    if (Rewrite(held.Get(), converted)) return 0;
+    const DWORD error = GetLastError();
+    Rewrite(held.Get(), old);
+    return File_StatusWith(ERR_FILE_WRITE_FAILED, error);
 }
 
 const PECULIAR_FILE_INFO* RecordAt(const FileRecordList& list, int index)
@@ -158,28 +255,41 @@ std::wstring Ini_GetString(const wchar_t* file, const wchar_t* section, const wc
     return value.data();
 }
 
-void Ini_SetString(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* value)
+BOOL Ini_SetString(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* value)
 {
-    if (!file) return;
-    WritePrivateProfileStringW(section, key, value, file);
+    if (!file) return FALSE;
+    return WritePrivateProfileStringW(section, key, value, file);
 }
 
 Status64 PeculiarFileInfo_Save(const FileRecordList& list)
 {
     const std::wstring file = StorePath();
     Status64 status = 0;
+    bool unicode = false; // the store made UTF-16 before the first write
     for (int i = 0; i < list.count; ++i) {
         const PECULIAR_FILE_INFO* record = RecordAt(list, i);
         std::wstring section;
-        const Section made = record ? SectionOf(*record, i, "PeculiarFileInfo_Save", &section) : Section::OtherType;
-        if (made == Section::Refused) status = ERR_RECORD_REFUSED;
+        const Section made =
+            record ? SectionOf(*record, i, "PeculiarFileInfo_Save", true, &section) : Section::OtherType;
+        if (made == Section::Refused && status == 0) status = ERR_RECORD_REFUSED;
         if (made != Section::Made) continue;
+        if (!unicode) {
+            const Status64 converted = MakeStoreUnicode(file);
+            if (converted != 0) return converted;
+            unicode = true;
+        }
         const RecordKeys& keys = *KeysOfType(record->objectType);
+        DWORD lost = ERROR_SUCCESS; // the error of the first write refused
+        const auto write = [&](const wchar_t* key, const std::wstring& value) {
+            if (!Ini_SetString(file.c_str(), section.c_str(), key, value.c_str()) && lost == ERROR_SUCCESS)
+                lost = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        };
         for (size_t k = 0; k < keys.numberCount; ++k)
-            Ini_SetString(file.c_str(), section.c_str(), keys.numbers[k].key,
-                          Wstring_Format(L"%d", record->*keys.numbers[k].field).c_str());
-        for (size_t k = 0; k < keys.textCount; ++k)
-            Ini_SetString(file.c_str(), section.c_str(), keys.texts[k].key, FieldText(*record, keys.texts[k]).c_str());
+            write(keys.numbers[k].key, Wstring_Format(L"%d", record->*keys.numbers[k].field));
+        for (size_t k = 0; k < keys.textCount; ++k) write(keys.texts[k].key, FieldText(*record, keys.texts[k]));
+        // A lost write weighs more than a refusal.
+        if (lost != ERROR_SUCCESS && (status == 0 || status == ERR_RECORD_REFUSED))
+            status = File_StatusWith(ERR_FILE_WRITE_FAILED, lost);
     }
     return status;
 }
@@ -216,7 +326,7 @@ Status64 PeculiarFileInfo_DeleteSections(const FileRecordList& list)
         const PECULIAR_FILE_INFO* record = RecordAt(list, i);
         std::wstring section;
         const Section made =
-            record ? SectionOf(*record, i, "PeculiarFileInfo_DeleteSections", &section) : Section::OtherType;
+            record ? SectionOf(*record, i, "PeculiarFileInfo_DeleteSections", false, &section) : Section::OtherType;
         if (made == Section::Refused) status = ERR_RECORD_REFUSED;
         if (made == Section::Made) WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, file.c_str());
     }

@@ -29,17 +29,25 @@ static_assert(sizeof(PECULIAR_FILE_INFO) == kFileRecordSize, "a record fills one
 
 // The value cut to 1023 characters; the default when the key is missing.
 std::wstring Ini_GetString(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* fallback);
-void Ini_SetString(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* value);
+// FALSE when the system refused the write.
+BOOL Ini_SetString(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* value);
 
-// Writes each folder and document record to its section. A record whose texts
-// hold a line break, or whose section name would hold "]", is refused and
-// logged (the others are written): 0, or ERR_RECORD_REFUSED.
+// Writes each folder and document record to its section, in a store kept as
+// UTF-16 (a new or ANSI store is turned into UTF-16 first, its sections kept),
+// so that every record saved loads back as it was. A record the file would
+// give back otherwise (a text with a line break, a blank at either end or
+// wrapped in quotes, a section name holding "]") is refused and logged, the
+// others written: 0, ERR_RECORD_REFUSED, or ERR_FILE_WRITE_FAILED with the
+// system error when a write was lost (ERR_FILE_OPEN_FAILED, _SIZE_FAILED,
+// _READ_FAILED or _WRITE_FAILED when the store could not be made UTF-16:
+// nothing is written then).
 Status64 PeculiarFileInfo_Save(const FileRecordList& list);
 // Appends a record per folder and document section of the file whose kind is
 // that of the list's first record (every one when that record's kindFilter is
 // 0). An empty list is left alone.
 void PeculiarFileInfo_Load(FileRecordList& list);
-// Removes the sections of the list's folder and document records; records
-// that saving refuses are refused alike: 0, or ERR_RECORD_REFUSED.
+// Removes the sections of the list's folder and document records; a record
+// whose texts hold a line break or whose section name would hold "]" is
+// refused alike: 0, or ERR_RECORD_REFUSED.
 Status64 PeculiarFileInfo_DeleteSections(const FileRecordList& list);
 void PeculiarFileInfo_DeleteFile();

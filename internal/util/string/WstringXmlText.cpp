@@ -121,16 +121,15 @@ int RowNumberAt(const std::wstring& text, size_t at, size_t* end)
     return static_cast<int>(number);
 }
 
-// The rows numbered 1 to count that the upper-cased text holds, by number,
-// in one pass over the text.
-std::map<int, RowSpan> RowsPresent(const std::wstring& upper, int count)
+// The rows that the upper-cased text holds, by number, in one pass over the text.
+std::map<int, RowSpan> RowsPresent(const std::wstring& upper)
 {
     std::map<int, RowSpan> rows;
     for (size_t at = upper.find(L'<'); at != std::wstring::npos; at = upper.find(L'<', at + 1)) {
         const bool closing = at + 1 < upper.size() && upper[at + 1] == L'/';
         size_t end = 0;
         const int number = RowNumberAt(upper, at + (closing ? 2 : 1), &end);
-        if (number < 1 || number > count) continue;
+        if (number < 1) continue;
         if (!closing) {
             rows.emplace(number, RowSpan{end, std::wstring::npos}); // only the first opening tag counts
         } else {
@@ -274,12 +273,20 @@ Status64 XmlText_ForEachRow(const wchar_t* text, XmlTextRowCallback callback, in
     if (!text || !callback) return static_cast<Status64>(-1);
     const int count = XmlText_GetRowCount(text);
     if (count <= 0) return static_cast<Status64>(-1);
-    // The rows the text holds, not every number up to a count that may be huge.
+    // Rows 1 to the count as the value lookup gives them, "" for a number the
+    // text lacks, but no further than the highest row it holds: a huge count
+    // over a short text ends there.
     const std::wstring decoded = Wstring_XmlUnescape(text);
-    for (const auto& numbered : RowsPresent(Wstring_AsciiUpper(decoded), count)) {
-        const RowSpan& row = numbered.second;
-        const std::wstring rowText =
-            row.close == std::wstring::npos ? std::wstring() : decoded.substr(row.valueStart, row.close - row.valueStart);
+    const std::map<int, RowSpan> rows = RowsPresent(Wstring_AsciiUpper(decoded));
+    const int last = rows.empty() ? 0 : std::min(count, rows.rbegin()->first);
+    auto present = rows.begin();
+    for (long long number = 1; number <= last; ++number) {
+        std::wstring rowText;
+        if (present->first == number) {
+            const RowSpan& row = present->second;
+            if (row.close != std::wstring::npos) rowText = decoded.substr(row.valueStart, row.close - row.valueStart);
+            ++present;
+        }
         int goOn = 1;
         callback(rowText.c_str(), &goOn, userData);
         if (!goOn) break;

@@ -126,6 +126,13 @@ TEST(ClearName, MovesAsideAndDeletes)
     EXPECT_EQ(1, Safe_Copy_File_RenameAndDelFile(full));
     EXPECT_FALSE(ScratchFolder::Exists(full));
     EXPECT_FALSE(ScratchFolder::Exists(full + L".1.bak"));
+
+    // The move keeps the read-only bit, and the file goes all the same.
+    const std::wstring readOnly = scratch.Write(L"read-only", "x");
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(1, Safe_Copy_File_RenameAndDelFile(readOnly));
+    EXPECT_FALSE(ScratchFolder::Exists(readOnly));
+    EXPECT_FALSE(ScratchFolder::Exists(readOnly + L".1.bak"));
 }
 
 TEST(ClearName, LockedFileStaysAfterTenAttempts)
@@ -176,6 +183,21 @@ TEST_F(SafeCopy, ReplacesTheTarget)
     const std::wstring fresh = m_scratch.At(L"fresh");
     EXPECT_EQ(0u, Safe_Copy_File(m_source.c_str(), fresh.c_str()));
     EXPECT_TRUE(SameBytes(m_bytes, ScratchFolder::Read(fresh)));
+}
+
+TEST_F(SafeCopy, ReadOnlyOlderTargetLeavesOnlyTheNewTarget)
+{
+    // What a copy onto a missing target is given.
+    const std::wstring fresh = m_scratch.At(L"fresh");
+    ASSERT_EQ(0u, Safe_Copy_File(m_source.c_str(), fresh.c_str()));
+    const DWORD freshAttributes = GetFileAttributesW(fresh.c_str());
+
+    DateBack(m_target);
+    ASSERT_TRUE(SetFileAttributesW(m_target.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(0u, Safe_Copy_File(m_source.c_str(), m_target.c_str()));
+    EXPECT_TRUE(SameBytes(m_bytes, ScratchFolder::Read(m_target)));
+    ExpectOnlyTheTarget();
+    EXPECT_EQ(freshAttributes, GetFileAttributesW(m_target.c_str())) << "the copy's, not the old target's";
 }
 
 TEST_F(SafeCopy, SizesAroundTheBlockOverALongerTarget)

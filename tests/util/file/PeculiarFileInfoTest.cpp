@@ -1,6 +1,8 @@
 #include "file/FileHelper.h"
 #include "file/PeculiarFileInfo.h"
+#include "string/WstringHelper.h"
 #include "LogCapture.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,180 @@ TEST_F(PeculiarFileInfo, RecordsTheFileCannotHoldAreRefused)
     EXPECT_EQ((std::vector<std::wstring>{L"FolderType_5_5"}), Sections());
     EXPECT_EQ(0u, DeleteSections({records[4], Blank(7, 0)}));
     EXPECT_TRUE(Sections().empty());
+}
+
+// A record of the type holding the name in its name field (cut to the
+// field) and, for documents, in its keywords too.
+PECULIAR_FILE_INFO Named(int32_t type, int32_t id, const std::wstring& name)
+{
+    if (type == PFI_OBJECT_FOLDER || type == PFI_OBJECT_FOLDER_BY_NAME) return Folder(type, id, 7, 1, 3, name);
+    return Document(type, id, 41, 3, name, name);
+}
+
+bool SameRecord(const PECULIAR_FILE_INFO& a, const PECULIAR_FILE_INFO& b)
+{
+    return a.objectType == b.objectType && a.folderId == b.folderId && a.id == b.id && a.secondId == b.secondId &&
+           a.kind == b.kind && std::wstring(a.folderName) == b.folderName &&
+           std::wstring(a.documentName) == b.documentName && std::wstring(a.keywords) == b.keywords;
+}
+
+TEST_F(PeculiarFileInfo, EveryNameSavedComesBackAsItWas)
+{
+    std::wstring thousand;
+    for (int i = 0; i < 1000; ++i) thousand += L"\u6587a\u00e9"[i % 3];
+    const struct {
+        std::wstring name;
+        bool refused;          // a value the file would give back otherwise
+        bool refusedInSection; // also a section name it cannot hold (types 288 and 290)
+    } names[] = {
+        {L"M\u00fcller \u6587\u4ef6\u5939", false, false},
+        {L"Caf\u00e9 \u00c5ngstr\u00f6m", false, false},
+        {L"in  side\tblanks", false, false},
+        {L"  padded  ", true, true},
+        {L" leading", true, true},
+        {L"trailing\t", true, true},
+        {L"\"quoted\"", true, true},
+        {L"'single'", true, true},
+        {L"\"half", false, false},
+        {L"say \"hi\"", false, false},
+        {L"a]b", false, true},
+        {L"two\nlines", true, true},
+        {L"", false, false},
+        {thousand, false, false},
+    };
+    const int32_t types[] = {PFI_OBJECT_FOLDER, PFI_OBJECT_FOLDER_BY_NAME, PFI_OBJECT_DOCUMENT,
+                             PFI_OBJECT_DOCUMENT_BY_NAME};
+    for (int32_t type : types) {
+        SCOPED_TRACE(type);
+        PeculiarFileInfo_DeleteFile();
+        const bool nameInSection = type == PFI_OBJECT_FOLDER_BY_NAME || type == PFI_OBJECT_DOCUMENT_BY_NAME;
+        std::vector<PECULIAR_FILE_INFO> records, kept;
+        std::vector<int> refused;
+        for (const auto& n : names) {
+            records.push_back(Named(type, static_cast<int32_t>(records.size()) + 100, n.name));
+            if (n.refused || (nameInSection && n.refusedInSection))
+                refused.push_back(static_cast<int>(records.size()) - 1);
+            else
+                kept.push_back(records.back());
+        }
+        LogCapture log;
+        EXPECT_EQ(ERR_RECORD_REFUSED, Save(records));
+        for (int index : refused) EXPECT_EQ(1, log.CountStarting(Wstring_Format(L"Record %d refused: its ", index)));
+        EXPECT_EQ(refused.size(), static_cast<size_t>(log.CountStarting(L"Record ")));
+        EXPECT_EQ("\xFF\xFE", ScratchFolder::Read(m_file).substr(0, 2)) << "a new store is UTF-16 with its mark";
+
+        const std::vector<PECULIAR_FILE_INFO> loaded = Load(0, 0);
+        ASSERT_EQ(kept.size(), loaded.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_TRUE(SameRecord(kept[i], loaded[i])) << testing::PrintToString(std::wstring(loaded[i].folderName))
+                                                        << testing::PrintToString(std::wstring(loaded[i].keywords));
+
+        EXPECT_EQ(0u, DeleteSections(kept));
+        EXPECT_TRUE(Sections().empty());
+    }
+}
+
+// What the earlier store code wrote under the ANSI code page 1252 for five
+// records: names in the code page, and a name with CJK letters as six
+// sections of one key each.
+const char kAnsiStore[] =
+    "[FolderType_12_3]\r\n"
+    "ObjectType=5\r\n"
+    "FilderId=12\r\n"
+    "ParentFolderId=7\r\n"
+    "RootFolderId=1\r\n"
+    "FolderType=3\r\n"
+    "FolderName=M\xFCller Akten\r\n"
+    "[FolderType_B\xFCro_2]\r\n"
+    "ObjectType=288\r\n"
+    "FilderId=9\r\n"
+    "ParentFolderId=0\r\n"
+    "RootFolderId=1\r\n"
+    "FolderType=2\r\n"
+    "FolderName=B\xFCro\r\n"
+    "[DocumentType_40_2]\r\n"
+    "ObjectType=279\r\n"
+    "DocumentId=40\r\n"
+    "LastDocumentVersionId=41\r\n"
+    "DocumentType=2\r\n"
+    "DocumentName=plan.doc\r\n"
+    "keywords=a;b\r\n"
+    "[DocumentType_Notiz \xE9t\xE9_3]\r\n"
+    "ObjectType=290\r\n"
+    "DocumentId=0\r\n"
+    "LastDocumentVersionId=5\r\n"
+    "DocumentType=3\r\n"
+    "DocumentName=Notiz \xE9t\xE9\r\n"
+    "keywords=k\xFC\r\n"
+    "[FolderType_M\xFCller ???_6]\r\n"
+    "ObjectType=288\r\n"
+    "[FolderType_M\xFCller ???_6]\r\n"
+    "FilderId=4\r\n"
+    "[FolderType_M\xFCller ???_6]\r\n"
+    "ParentFolderId=0\r\n"
+    "[FolderType_M\xFCller ???_6]\r\n"
+    "RootFolderId=1\r\n"
+    "[FolderType_M\xFCller ???_6]\r\n"
+    "FolderType=6\r\n"
+    "[FolderType_M\xFCller ???_6]\r\n"
+    "FolderName=M\xFCller ???\r\n";
+
+void WriteStore(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+}
+
+TEST_F(PeculiarFileInfo, AnAnsiStoreLoadsAndTakesNewRecords)
+{
+    if (GetACP() != 1252) GTEST_SKIP() << "the fixture is in code page 1252, this system's is " << GetACP();
+    WriteStore(m_file, kAnsiStore);
+    WritePrivateProfileStringW(L"Settings", L"Owner", L"Zo\u00eb", m_file.c_str()); // an ANSI profile write
+    const std::vector<PECULIAR_FILE_INFO> before = Load(0, 0);
+    ASSERT_EQ(10u, before.size()); // as the earlier code loaded it
+    EXPECT_STREQ(L"M\u00fcller Akten", before[0].folderName);
+    EXPECT_STREQ(L"B\u00fcro", before[1].folderName);
+    EXPECT_STREQ(L"Notiz \u00e9t\u00e9", before[3].documentName);
+    EXPECT_STREQ(L"k\u00fc", before[3].keywords);
+    EXPECT_EQ(288, before[9].objectType); // each of the six reads the first: its one key
+
+    const PECULIAR_FILE_INFO added = Folder(288, 5, 0, 1, 6, L"M\u00fcller \u6587\u4ef6\u5939");
+    EXPECT_EQ(0u, Save({added}));
+    EXPECT_EQ("\xFF\xFE", ScratchFolder::Read(m_file).substr(0, 2));
+    const std::vector<PECULIAR_FILE_INFO> after = Load(0, 0);
+    ASSERT_EQ(11u, after.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(SameRecord(before[i], after[i])) << i;
+    EXPECT_TRUE(SameRecord(added, after[10]));
+    EXPECT_EQ(L"Zo\u00eb", Value(L"Settings", L"Owner"));
+
+    EXPECT_EQ(0u, DeleteSections({added}));
+    EXPECT_EQ(10u, Load(0, 0).size());
+}
+
+TEST_F(PeculiarFileInfo, LostWritesAreReported)
+{
+    // An ANSI store held by another writer cannot be made UTF-16: nothing is
+    // written, and it stays as it was.
+    WriteStore(m_file, "[Settings]\r\nOwner=x\r\n");
+    const PECULIAR_FILE_INFO record = Folder(288, 1, 0, 1, 2, L"\u6587");
+    {
+        LockedFile lock(m_file);
+        EXPECT_EQ(ERR_FILE_OPEN_FAILED | (static_cast<Status64>(ERROR_SHARING_VIOLATION) << 32), Save({record}));
+    }
+    EXPECT_EQ("[Settings]\r\nOwner=x\r\n", ScratchFolder::Read(m_file));
+
+    // A UTF-16 store that another program holds against writing.
+    EXPECT_EQ(0u, Save({record}));
+    HANDLE reader = CreateFileW(m_file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+    // A refusal beside it weighs less.
+    const Status64 lost = Save({Folder(288, 2, 0, 1, 2, L"b"), Folder(288, 3, 0, 1, 2, L" c")});
+    EXPECT_EQ(ERR_FILE_WRITE_FAILED | (static_cast<Status64>(ERROR_SHARING_VIOLATION) << 32), lost);
+    CloseHandle(reader);
+    EXPECT_EQ(1u, Load(0, 0).size());
 }
 
 TEST_F(PeculiarFileInfo, SectionNamesBeyondTheFirstBuffer)
