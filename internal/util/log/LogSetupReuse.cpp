@@ -272,7 +272,7 @@ int Log_FindLogDriveReusing(std::wstring& path)
     if (path.empty()) return 0;
     for (wchar_t letter : FixedDrives()) {
         path[0] = letter;
-        if (Log_FileExists(path)) return 1;
+        if (Log_FileExistsPastRotation(path)) return 1;
     }
     return 0;
 }
