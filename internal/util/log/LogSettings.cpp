@@ -152,7 +152,7 @@ int Log_FindLogDrive()
         const wchar_t root[] = {letter, L':', L'\\', L'\0'};
         if (Log_Hooks().driveType(root) != DRIVE_FIXED) continue;
         path[0] = letter;
-        if (Log_FileExistsPastRotation(path)) return 1;
+        if (Log_FileExists(path)) return 1;
     }
     return 0;
 }

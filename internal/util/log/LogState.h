@@ -78,8 +78,9 @@ const LogSystemHooks& Log_Hooks();
 // A file (not a folder) of that path exists: what the drive search asks of each drive.
 bool Log_FileExists(const std::wstring& path);
 
-// The drive search's look at one drive: the file exists, or is missing only
-// because a rotation of it (in any process) is under way, which it waits for.
+// A look of the drive search at one drive: the file exists, or is missing
+// only because a rotation of it (in any process) is under way, which it
+// waits for.
 bool Log_FileExistsPastRotation(const std::wstring& path);
 
 // Under the lock: while the file is missing, searches the drives again once
