@@ -1,7 +1,9 @@
 // What a log line costs against the least any writer that opens the file per
 // line must pay: open for appending, one write of the same bytes, close.
 // Rounds alternate the two so that both see the same machine; prints the
-// median time per line of each and their ratio.
+// median time per line of each and their ratio. Then the same while another
+// process (this program started with --hold) holds the log open for writing,
+// as an editor may, and checks the line that tells the drops once it lets go.
 #include "BenchClock.h"
 #include "log/LogHelper.h"
 #include "log/LogState.h"
@@ -30,13 +32,16 @@ std::string ReadAll(const std::wstring& path)
     return bytes;
 }
 
-// The log's last line, as the floor writes it.
-std::string LastLine(const std::wstring& path)
+// The log's last line (or the one `back` lines before its end), with its CR LF.
+std::string LastLine(const std::wstring& path, size_t back = 1)
 {
     const std::string bytes = ReadAll(path);
-    if (bytes.size() < 2) return std::string();
-    const size_t start = bytes.rfind("\r\n", bytes.size() - 3);
-    return bytes.substr(start == std::string::npos ? 0 : start + 2);
+    std::vector<size_t> starts(1, 0);
+    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+        starts.push_back(at + 2);
+    if (starts.size() < back + 1) return std::string();
+    const size_t from = starts[starts.size() - 1 - back];
+    return bytes.substr(from, starts[starts.size() - back] - from);
 }
 
 double LogLinesUs(int lines, int round)
@@ -63,6 +68,63 @@ double FloorLinesUs(const std::wstring& path, const std::string& line, int lines
     return (NowUs() - start) / lines;
 }
 
+// Another process holding the log open for writing, sharing reading and
+// writing, until it is told to let go.
+class Holder {
+public:
+    bool Start(const std::wstring& logPath)
+    {
+        const std::wstring ready = Wstring_Format(L"LvLogBenchHeld_%lu", GetCurrentProcessId());
+        const std::wstring letGo = Wstring_Format(L"LvLogBenchLetGo_%lu", GetCurrentProcessId());
+        m_ready = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
+        m_letGo = CreateEventW(nullptr, TRUE, FALSE, letGo.c_str());
+        wchar_t program[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, program, MAX_PATH);
+        std::wstring command = Wstring_Format(L"\"%s\" --hold \"%s\" %s %s", program, logPath.c_str(), ready.c_str(),
+                                              letGo.c_str());
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started = {};
+        if (!m_ready || !m_letGo ||
+            !CreateProcessW(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+            return false;
+        CloseHandle(started.hThread);
+        m_process = started.hProcess;
+        const HANDLE either[] = {m_ready, m_process};
+        return WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
+    }
+    void LetGo()
+    {
+        if (m_letGo) SetEvent(m_letGo);
+        if (m_process) WaitForSingleObject(m_process, 30000);
+    }
+    ~Holder()
+    {
+        LetGo();
+        for (HANDLE h : {m_ready, m_letGo, m_process})
+            if (h) CloseHandle(h);
+    }
+
+private:
+    HANDLE m_ready = nullptr;
+    HANDLE m_letGo = nullptr;
+    HANDLE m_process = nullptr;
+};
+
+// The holding process; the bench's own folder and event names are ASCII.
+int Hold(const char* path, const char* ready, const char* letGo)
+{
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    HANDLE readyEvent = OpenEventA(EVENT_MODIFY_STATE, FALSE, ready);
+    HANDLE letGoEvent = OpenEventA(SYNCHRONIZE, FALSE, letGo);
+    if (file == INVALID_HANDLE_VALUE || !readyEvent || !letGoEvent) return 1;
+    SetEvent(readyEvent);
+    WaitForSingleObject(letGoEvent, 600000);
+    CloseHandle(file);
+    return 0;
+}
+
 bool CreateEmpty(const std::wstring& path)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -75,6 +137,7 @@ bool CreateEmpty(const std::wstring& path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--hold") == 0) return Hold(argv[2], argv[3], argv[4]);
     const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
     const int rounds = small ? 3 : 41;
     const int lines = small ? 50 : 250;
@@ -127,6 +190,33 @@ int main(int argc, char** argv)
     std::printf("Log_Message          %.2f us per line (median of rounds)\n", Median(logUs));
     std::printf("open-append-close    %.2f us per line (median of rounds)\n", Median(floorUs));
     std::printf("ratio to the floor   %.3f (median of the rounds' ratios)\n", Median(ratios));
+
+    // The same rounds while another process holds the log open for writing.
+    Holder holder;
+    if (!holder.Start(logPath)) {
+        std::printf("the holding process did not start\n");
+        return finish(1);
+    }
+    const double firstMs = LogLinesUs(1, -2) / 1000; // its turn does not come
+    logUs.clear();
+    floorUs.clear();
+    for (int r = 0; r < rounds; ++r) {
+        logUs.push_back(LogLinesUs(lines, r));
+        floorUs.push_back(FloorLinesUs(floorPath, line, lines));
+    }
+    holder.LetGo();
+    Log_Message(LOG_LEVEL_INFO, "..\\..\\bench\\LogBench.cpp", "main", 42, L"the log is free again");
+    const unsigned held = 1 + static_cast<unsigned>(rounds * lines);
+    std::printf("held by another process, first line %.1f ms (its turn did not come)\n", firstMs);
+    std::printf("held, Log_Message    %.2f us per line (median of rounds)\n", Median(logUs));
+    std::printf("held, floor          %.2f us per line (median of rounds)\n", Median(floorUs));
+    const std::string told = LastLine(logPath, 2);
+    const std::string expected = String_Format(",dropped %u line(s) since ", held);
+    if (told.find(expected) == std::string::npos) {
+        std::printf("no line tells the %u lines dropped: %s\n", held, told.c_str());
+        return finish(1);
+    }
+    std::printf("once free:           %s", told.c_str());
 
     return finish(0);
 }

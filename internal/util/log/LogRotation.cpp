@@ -41,10 +41,8 @@ private:
 // Another process may have rotated the file since the writer measured it.
 bool StillFull(const wchar_t* path, unsigned limitMb)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
-    const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return size != 0 && size / 1048576 >= limitMb;
+    const unsigned long long size = Log_SizeOnDisk(path);
+    return size != ~0ull && size != 0 && size / 1048576 >= limitMb;
 }
 
 // A failed temp folder lookup gives a lone backslash: no temp folder either.
@@ -115,6 +113,19 @@ void Rotate(const wchar_t* path, LogSettings& s)
 }
 
 } // namespace
+
+bool Log_FileExistsPastRotation(const std::wstring& path)
+{
+    if (Log_FileExists(path)) return true;
+    // Only a rotation under way has the mutex, so a log that is really
+    // absent costs one failed open of it.
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Log_RotationMutexName(path).c_str());
+    if (!mutex) return Log_FileExists(path); // a rotation that ended just now has made the new file
+    const DWORD waited = WaitForSingleObject(mutex, kRotationWaitMs);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return Log_FileExists(path);
+}
 
 HANDLE Log_OpenAfterRotation(const wchar_t* path)
 {

@@ -195,6 +195,23 @@ std::wstring FixedDrives()
     return fixed;
 }
 
+// What the last drive search found for a log path (its drive letter aside).
+// A drive that held the log, or any drive in a first search, is looked at once
+// more past a rotation under way when the file is missing; a log already found
+// absent costs no more than one look per drive.
+struct LastSearchRecord {
+    SlimLock lock;
+    bool valid = false;
+    std::wstring rest;   // the path after its drive letter
+    wchar_t foundOn = 0; // 0: absent
+};
+
+LastSearchRecord& LastSearch()
+{
+    static LastSearchRecord record;
+    return record;
+}
+
 // Ends a look-up on every way out, so waiters never wait for ever.
 class LookUpTurn {
 public:
@@ -270,11 +287,29 @@ LogFileLimits Log_ReusedFileLimits(const std::wstring& settingsFile)
 int Log_FindLogDriveReusing(std::wstring& path)
 {
     if (path.empty()) return 0;
+    LastSearchRecord& last = LastSearch();
+    const std::wstring rest = path.substr(1);
+    bool searched = false;
+    wchar_t foundOn = 0;
+    {
+        SlimGuard guard(last.lock);
+        searched = last.valid && last.rest == rest;
+        foundOn = last.foundOn;
+    }
+    wchar_t found = 0;
     for (wchar_t letter : FixedDrives()) {
         path[0] = letter;
-        if (Log_FileExists(path)) return 1;
+        const bool mayRotate = !searched || letter == foundOn;
+        if (mayRotate ? Log_FileExistsPastRotation(path) : Log_FileExists(path)) {
+            found = letter;
+            break;
+        }
     }
-    return 0;
+    SlimGuard guard(last.lock);
+    last.valid = true;
+    last.rest = rest;
+    last.foundOn = found;
+    return found != 0;
 }
 
 void Log_ForgetSetup()
@@ -290,6 +325,10 @@ void Log_ForgetSetup()
         SlimGuard guard(FileLimits().lock);
         FileLimits().valid = false;
     }
-    SlimGuard guard(DriveList().lock);
-    DriveList().valid = false;
+    {
+        SlimGuard guard(DriveList().lock);
+        DriveList().valid = false;
+    }
+    SlimGuard guard(LastSearch().lock);
+    LastSearch().valid = false;
 }

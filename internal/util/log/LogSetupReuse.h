@@ -22,7 +22,9 @@ LogFileLimits Log_ReusedFileLimits(const std::wstring& settingsFile);
 
 // Log_FindLogDrive on `path` (not the shared log path): the first fixed drive,
 // C to Z, that holds the file; 1 when found, else 0 with the letter of the
-// last fixed drive tried.
+// last fixed drive tried. A log missing from the drive it was last found on
+// (or in the first search for the path) while a rotation of it is under way
+// is waited for, not taken for absent.
 int Log_FindLogDriveReusing(std::wstring& path);
 
 // Drops everything kept, so the next set-up does every step (tests that swap

@@ -36,6 +36,13 @@ struct LogSettings {
     std::wstring archiveName;
     std::wstring archiveAltFolder;
     unsigned failedMoves = 0; // moves into a backup that failed, never reset
+    // The log held open for writing by a program that is not one of our
+    // writers: from a turn that did not come until a line is written again,
+    // lines wait no more, and these count what they dropped.
+    bool held = false;
+    unsigned heldDropped = 0;
+    SYSTEMTIME heldSince = {};          // local time of the first line dropped
+    unsigned long long heldSize = 0;    // the file's size when last seen held
 };
 
 LogSettings& Log_Settings();
@@ -71,6 +78,11 @@ const LogSystemHooks& Log_Hooks();
 // A file (not a folder) of that path exists: what the drive search asks of each drive.
 bool Log_FileExists(const std::wstring& path);
 
+// A look of the drive search at one drive: the file exists, or is missing
+// only because a rotation of it (in any process) is under way, which it
+// waits for.
+bool Log_FileExistsPastRotation(const std::wstring& path);
+
 // Under the lock: while the file is missing, searches the drives again once
 // more than 60 seconds have passed since the last search.
 void Log_ResearchIfDue();
@@ -80,9 +92,14 @@ std::wstring& Log_MemoryText();
 
 // Opens a log file for one line: append-only access, shared with readers and
 // with moving or deleting it, but with no other writer of any process. While
-// another writer holds it, waits for its turn up to half a second (then fails
-// with ERROR_SHARING_VIOLATION). With `create` a missing file is created.
-HANDLE Log_OpenForAppend(const wchar_t* path, bool create);
+// other writers hold it, waits for its turn: up to half a second while the
+// file grows (writers taking their turns), a tenth of a second while it stands
+// still (a holder that does not write); then fails with
+// ERROR_SHARING_VIOLATION. Without `waitForTurn` it tries once. With `create`
+// a missing file is created.
+HANDLE Log_OpenForAppend(const wchar_t* path, bool create, bool waitForTurn = true);
+// The size of the file at `path`, or ~0 when it cannot be learned.
+unsigned long long Log_SizeOnDisk(const wchar_t* path);
 
 // The hand-over of a file that reached the size limit: the rotation takes the
 // closed file's path and gives back that path opened for appending.

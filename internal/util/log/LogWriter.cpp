@@ -5,6 +5,7 @@
 #include "string/WstringHelper.h"
 
 #include <cstdarg>
+#include <io.h>
 
 namespace {
 
@@ -13,8 +14,11 @@ const wchar_t kErrorFilePath[] = L"C:\\TalError.txt";
 const wchar_t kFallbackFilePath[] = L"C:\\TalLog.txt";
 const size_t kErrorMessageRoom = 2046;
 const size_t kFileNameRoom = 1024; // 1,023 characters and the terminator
-// How long a line waits while other writers hold the file.
+// How long a line waits while other writers hold the file and take their
+// turns, and while a holder lets it stand still: our writers' turns are a
+// fraction of a millisecond, each growing the file.
 const DWORD kTurnWaitMs = 500;
+const DWORD kStallMs = 100;
 
 std::wstring FromAnsi(const char* text)
 {
@@ -120,6 +124,39 @@ std::string LineBytes(const wchar_t* text, const char* file, const char* functio
                       now.wDay, now.wHour, now.wMinute, now.wSecond, s.moduleName.c_str(), pid, tid, tick, text);
 }
 
+// The line that goes ahead of the first one written after a hold.
+std::string DroppedLineBytes(const LogSettings& s)
+{
+    const SYSTEMTIME& t = s.heldSince;
+    const std::wstring text =
+        Wstring_Format(L"dropped %u line(s) since %04d-%02d-%02d %02d:%02d:%02d: the log was held open by another program",
+                       s.heldDropped, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return LineBytes(text.c_str(), "", "", 0);
+}
+
+// A line of the log itself while another program holds the file: one try,
+// no wait, unless the file grew since it was seen held (our writers take
+// their turns again: this line waits for its own).
+HANDLE OpenWhileHeld(const wchar_t* path, LogSettings& s)
+{
+    HANDLE file = Log_OpenForAppend(path, s.createFile != 0, false);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) return file;
+    const unsigned long long size = Log_SizeOnDisk(path);
+    if (size == s.heldSize) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return file;
+    }
+    return Log_OpenForAppend(path, s.createFile != 0);
+}
+
+// A line of the log dropped because its turn did not come.
+void CountHeldDrop(const wchar_t* path, LogSettings& s)
+{
+    if (s.heldDropped++ == 0) Log_Hooks().localTime(&s.heldSince);
+    s.held = true;
+    s.heldSize = Log_SizeOnDisk(path);
+}
+
 void WriteUnlocated(const std::wstring& text, int errorFile)
 {
     Log_WriteEntry(LOG_LEVEL_INFO, "", "", 0, text.c_str(), errorFile);
@@ -201,16 +238,25 @@ void Log_WriteEntry(int level, const char* file, const char* function, int line,
         wchar_t path[kFileNameRoom] = {};
         Log_GetFileName(path, static_cast<int>(kFileNameRoom), errorFile);
         // Formatted first: the file is held by one writer at a time, as briefly as can be.
-        const std::string bytes = LineBytes(text, file, function, line);
-        ScopedFileHandle stream(Log_OpenForAppend(path, s.createFile != 0));
+        std::string bytes = LineBytes(text, file, function, line);
+        const bool heldLog = !errorFile && s.held;
+        ScopedFileHandle stream(heldLog ? OpenWhileHeld(path, s) : Log_OpenForAppend(path, s.createFile != 0));
         if (!stream.IsOpen() && !s.createFile && GetLastError() == ERROR_FILE_NOT_FOUND)
             stream.Reset(Log_OpenAfterRotation(path));
         if (!stream.IsOpen()) {
             // Only the log's own file says whether the log is present; one
-            // busy with other writers is present all the same.
-            if (!errorFile && GetLastError() != ERROR_SHARING_VIOLATION) s.filePresent = 0;
+            // held by other writers is present all the same.
+            if (errorFile) return;
+            if (GetLastError() == ERROR_SHARING_VIOLATION)
+                CountHeldDrop(path, s);
+            else
+                s.filePresent = 0;
             return;
         }
+        // Our turn came: the drops are told ahead of this line.
+        const bool tellDrops = !errorFile && s.heldDropped != 0;
+        if (tellDrops) bytes = DroppedLineBytes(s) + bytes;
+        if (!errorFile) s.held = false;
         unsigned long long size = 0;
         if (!SizeOf(stream.Get(), size)) return;
         if (Full(size, s)) {
@@ -220,6 +266,7 @@ void Log_WriteEntry(int level, const char* file, const char* function, int line,
         }
         // Held alone, an empty file gets its byte-order mark exactly once.
         WriteWhole(stream.Get(), size == 0 ? kByteOrderMark + bytes : bytes);
+        if (tellDrops) s.heldDropped = 0;
     } catch (...) {
         // The line is lost; the guard releases the lock.
     }
@@ -239,21 +286,43 @@ void Log_FormatLine(FILE* stream, const wchar_t* text, const char* file, const c
     if (!stream) return;
     LogLockGuard guard;
     const std::string bytes = LineBytes(text, file, function, line);
-    if (_ftelli64(stream) == 0) fwrite(kByteOrderMark, 1, 3, stream);
+    // The file's own length, not the stream's position: a stream opened for
+    // appending stands at 0 before its first write, whatever the file holds.
+    // What the stream still buffers belongs to the file.
+    fflush(stream);
+    if (_filelengthi64(_fileno(stream)) == 0) fwrite(kByteOrderMark, 1, 3, stream);
     fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
-HANDLE Log_OpenForAppend(const wchar_t* path, bool create)
+unsigned long long Log_SizeOnDisk(const wchar_t* path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return ~0ull;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+HANDLE Log_OpenForAppend(const wchar_t* path, bool create, bool waitForTurn)
 {
     // Without writing shared the open is each writer's turn, in every process:
     // the size it reads and the line it appends meet no one else's line.
     // Readers, moves and deletions stay free.
     const DWORD start = GetTickCount();
+    DWORD moved = start;
+    unsigned long long lastSize = 0;
     for (unsigned tries = 0;; ++tries) {
         HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                   create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) return file;
-        if (GetTickCount() - start > kTurnWaitMs) return file;
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || !waitForTurn) return file;
+        const DWORD now = GetTickCount();
+        const unsigned long long size = Log_SizeOnDisk(path);
+        if (tries == 0 || size != lastSize) {
+            lastSize = size;
+            moved = now;
+        }
+        if (now - start > kTurnWaitMs || now - moved > kStallMs) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return file;
+        }
         Sleep(tries < 4 ? 0 : 1);
     }
 }

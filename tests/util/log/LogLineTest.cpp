@@ -61,6 +61,33 @@ TEST_F(LogLine, NonEmptyFileGetsNoByteOrderMark)
     EXPECT_EQ("old\r\n" + LinePrefix("LOGDEFAULT", 123456789) + ",new\r\n", ReadBytes(path));
 }
 
+// The mark goes only into a file that is empty, whatever the stream's
+// position: one opened for appending stands at 0 before its first write.
+TEST_F(LogLine, FormatLineMarksOnlyAnEmptyFile)
+{
+    struct Case {
+        const char* before;
+        const char* mode;
+        bool marked;
+    } const cases[] = {
+        {"old line\r\n", "ab", false}, {"old line\r\n", "a+b", false},
+        {"", "ab", true},                {"", "a+b", true},                {"", "wb", true},
+    };
+    const std::wstring path = UseLogFile(L"stream");
+    const std::string line = LinePrefix("LOGDEFAULT", 123456789) + "[0003 s f],text\r\n";
+    for (const Case& c : cases) {
+        WriteBytes(path, c.before);
+        const std::string mode = c.mode;
+        FILE* stream = _wfopen(path.c_str(), std::wstring(mode.begin(), mode.end()).c_str());
+        ASSERT_NE(nullptr, stream);
+        Log_FormatLine(stream, L"text", "s", "f", 3);
+        Log_FormatLine(stream, L"text", "s", "f", 3);
+        fclose(stream);
+        const std::string expected = (c.marked ? kBom : std::string()) + c.before + line + line;
+        EXPECT_EQ(expected, ReadBytes(path)) << "\"" << c.before << "\", mode " << mode;
+    }
+}
+
 TEST_F(LogLine, PercentInArgumentsIsWrittenUnchanged)
 {
     const std::wstring path = UseLogFile(L"percent");

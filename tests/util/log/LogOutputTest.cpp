@@ -215,31 +215,123 @@ TEST_F(LogOutput, MissingErrorFileLeavesTheLogWriting)
     EXPECT_NE(std::string::npos, lines[0].find(",still written"));
 }
 
+// Another of our writers holding its turn: briefly, or longer while it
+// writes, as writers taking turns do. The line waits and is written.
 TEST_F(LogOutput, LogHeldByAnotherWriterWaitsForItsTurn)
 {
     const std::wstring path = UseLogFile(L"held");
     WriteBytes(path, "");
     FindLog();
-    HANDLE other = Log_OpenForAppend(path.c_str(), false);
-    ASSERT_NE(INVALID_HANDLE_VALUE, other);
-    std::thread release([other] {
-        Sleep(200);
-        CloseHandle(other);
-    });
-    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"after the turn");
-    release.join();
-    EXPECT_EQ(1u, LineCount(path));
-
-    // Held past the wait: the line is dropped, the log stays on.
-    other = Log_OpenForAppend(path.c_str(), false);
-    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"dropped");
+    struct Case {
+        int holdMs;
+        int writeEveryMs; // 0: holds without writing
+    } const cases[] = {{30, 0}, {200, 10}};
+    size_t expected = 0;
+    for (const Case& c : cases) {
+        HANDLE other = Log_OpenForAppend(path.c_str(), false);
+        ASSERT_NE(INVALID_HANDLE_VALUE, other);
+        std::thread holder([other, c, &expected] {
+            for (int held = 0; held < c.holdMs; held += 10) {
+                Sleep(10);
+                if (c.writeEveryMs == 0) continue;
+                DWORD written = 0;
+                WriteFile(other, "turn\r\n", 6, &written, nullptr);
+                ++expected;
+            }
+            CloseHandle(other);
+        });
+        Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"after the turn");
+        holder.join();
+        ++expected;
+        const std::vector<std::string> lines = SplitLines(ReadBytes(path));
+        ASSERT_EQ(expected, lines.size()) << c.holdMs << " ms";
+        EXPECT_NE(std::string::npos, lines.back().find(",after the turn")) << c.holdMs << " ms";
+    }
     EXPECT_EQ(1, Log_Settings().filePresent);
-    CloseHandle(other);
+}
+
+// The log found on C: with the text `before`, then held open for writing as
+// another program may (an editor, a viewer): sharing reading and writing.
+class HeldLog : public LogOutput {
+protected:
+    void Hold(const wchar_t* name, const std::string& before)
+    {
+        m_path = UseLogFile(name);
+        WriteBytes(m_path, before);
+        FindLog();
+        m_program = CreateFileW(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, m_program);
+    }
+    void LetGo()
+    {
+        if (m_program != INVALID_HANDLE_VALUE) CloseHandle(m_program);
+        m_program = INVALID_HANDLE_VALUE;
+    }
+    void TearDown() override
+    {
+        LetGo();
+        LogOutput::TearDown();
+    }
+
+    std::wstring m_path;
+    HANDLE m_program = INVALID_HANDLE_VALUE;
+};
+
+// A program that holds the log open for writing, as an editor or a viewer
+// may: the first line gives up its turn, the next ones do not wait, and the
+// first line written after the holder let go says how many were dropped and
+// since when.
+TEST_F(HeldLog, DropsLinesWithoutWaitingAndTellsHowMany)
+{
+    Hold(L"foreign", "old\r\n");
+    ASSERT_FALSE(HasFatalFailure());
+    const SYSTEMTIME firstDrop = g_time;
+    for (int i = 0; i < 5; ++i) {
+        Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"dropped %d", i);
+        g_time.wMinute = 10; // only the first drop's time is told
+    }
+    EXPECT_EQ(1, Log_Settings().filePresent) << "a held log is present";
+    LetGo();
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"after");
     Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"next");
-    const std::vector<std::string> lines = SplitLines(ReadBytes(path));
-    ASSERT_EQ(2u, lines.size());
-    EXPECT_NE(std::string::npos, lines[0].find(",after the turn"));
-    EXPECT_NE(std::string::npos, lines[1].find(",next"));
+
+    const std::vector<std::string> lines = SplitLines(ReadBytes(m_path));
+    ASSERT_EQ(4u, lines.size());
+    EXPECT_EQ("old", lines[0]);
+    const std::string told =
+        String_Format(",dropped 5 line(s) since %04d-%02d-%02d %02d:%02d:%02d: the log was held open by another program",
+                      firstDrop.wYear, firstDrop.wMonth, firstDrop.wDay, firstDrop.wHour, firstDrop.wMinute,
+                      firstDrop.wSecond);
+    EXPECT_EQ(LinePrefix("LOGDEFAULT", 123456789) + told, lines[1]);
+    EXPECT_NE(std::string::npos, lines[2].find(",after"));
+    EXPECT_NE(std::string::npos, lines[3].find(",next")) << "told once";
+}
+
+// Once the program has let go, our other writers take their turns again: a
+// line that finds one of them in its turn waits for it.
+TEST_F(HeldLog, OurWritersTurnsAreWaitedForOnceTheProgramLetsGo)
+{
+    Hold(L"after_hold", "");
+    ASSERT_FALSE(HasFatalFailure());
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"dropped");
+    LetGo();
+
+    HANDLE writer = Log_OpenForAppend(m_path.c_str(), false);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    DWORD written = 0;
+    WriteFile(writer, "\xEF\xBB\xBFturn\r\n", 9, &written, nullptr);
+    std::thread release([writer] {
+        Sleep(50);
+        CloseHandle(writer);
+    });
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"waited");
+    release.join();
+    const std::vector<std::string> lines = SplitLines(ReadBytes(m_path));
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("turn", lines[0]);
+    EXPECT_NE(std::string::npos, lines[1].find(",dropped 1 line(s) since "));
+    EXPECT_NE(std::string::npos, lines[2].find(",waited"));
 }
 
 TEST_F(LogOutput, CreateDirectoryReportsSuccessOnly)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -304,6 +305,27 @@ TEST_F(LogInitChangeTest, LogFileRemovedOrMadeOnAnotherDrive)
     WriteBytes(m_path, "");
     Init();
     EXPECT_EQ(m_path, Log_GetFilePath());
+}
+
+TEST_F(LogInitChangeTest, LogMissingDuringARotationIsWaitedFor)
+{
+    Init();
+    ASSERT_EQ(1, Log_Settings().filePresent);
+    // Another process rotates the log: under the rotation's mutex the file
+    // moves away, and the new one comes a little later.
+    HANDLE rotation = CreateMutexW(nullptr, TRUE, Log_RotationMutexName(m_path).c_str());
+    ASSERT_NE(nullptr, rotation);
+    const std::wstring moved = m_path + L".moved";
+    Remember(moved);
+    ASSERT_TRUE(MoveFileExW(m_path.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING));
+    std::thread init([this] { Init(); });
+    Sleep(100);
+    WriteBytes(m_path, "");
+    ReleaseMutex(rotation);
+    init.join();
+    CloseHandle(rotation);
+    EXPECT_EQ(1, Log_Settings().filePresent);
+    EXPECT_EQ(m_path, Log_GetFilePath()) << "the path stays on its drive";
 }
 
 } // namespace

@@ -1,9 +1,6 @@
-// One of several processes writing to one log, as hosts of the module do:
-//   log_share_child <log path> <tag> <lines> <product folder (no trailing backslash) or -> <start event>
-// Waits for the start event, then writes `lines` numbered lines
-// "P<tag>-<nnnn>-<padding of one letter>". With a product folder (x86, temp
-// and config\log.ini under it) the log rotates as the settings file says;
-// the process ends once its archiving threads have.
+// One of several processes writing to one log, as hosts of the module do
+// (arguments in LogShare.h). Waits for the start event, then each thread
+// writes its numbered lines; the process ends once its archiving threads have.
 #include "LogShare.h"
 #include "log/LogHelper.h"
 #include "log/LogState.h"
@@ -12,34 +9,84 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
-int wmain(int argc, wchar_t** argv)
+namespace {
+
+struct Writer {
+    std::wstring logPath;
+    int tag = 0;
+    int lines = 0;
+    std::wstring padding;
+    bool asTheExport = false;
+};
+
+// The export's log set-up, which runs on every call.
+void SetUpAsTheExport(const std::wstring& logPath)
 {
-    if (argc != 6) return 2;
-    const int tag = _wtoi(argv[2]);
-    const int lines = _wtoi(argv[3]);
-    const std::wstring product = std::wstring(argv[4]) + L"\\";
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    Log_SetProcessName(program);
+    Log_SetPerProcessFile(0);
+    Log_SetMaxFileSize(20);
+    Log_SetMaxBackupCount(10);
+    Log_SetModuleName(L"LVSHARE");
+    Log_SetCreateFile(0);
+    Log_Init(logPath.c_str());
+    Log_SetLevel(LOG_LEVEL_INFO);
+}
+
+void SetUpDirectly(const std::wstring& logPath, const std::wstring& setUp)
+{
     {
         LogLockGuard guard;
         LogSettings& s = Log_Settings();
-        s.logPath = argv[1];
+        s.logPath = logPath;
         s.moduleName = L"LVSHARE";
         s.filePresent = 1;
-        if (product != L"-\\") {
-            s.x86Folder = product + L"x86\\";
-            s.tempFolder = product + L"temp\\";
-            s.settingsFilePath = product + L"config\\log.ini";
+        if (setUp != L"-") {
+            s.x86Folder = setUp + L"\\x86\\";
+            s.tempFolder = setUp + L"\\temp\\";
+            s.settingsFilePath = setUp + L"\\config\\log.ini";
         }
     }
     Log_ReadSettings();
+}
 
-    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, argv[5]);
+void WriteLines(const Writer& w, int thread)
+{
+    for (int i = 0; i < w.lines; ++i) {
+        if (w.asTheExport) SetUpAsTheExport(w.logPath);
+        Log_Message(LOG_LEVEL_INFO, "share.cpp", "Child", 9, L"P%d-%d-%04d-%s", w.tag, thread, i, w.padding.c_str());
+    }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 8) return 2;
+    Writer w;
+    w.logPath = argv[1];
+    w.tag = _wtoi(argv[2]);
+    const int threads = _wtoi(argv[3]);
+    w.lines = _wtoi(argv[4]);
+    w.padding.assign(static_cast<size_t>(_wtoi(argv[5])), static_cast<wchar_t>(L'a' + w.tag));
+    const std::wstring setUp = argv[6];
+    w.asTheExport = setUp == kLogShareExportSetUp;
+    if (w.asTheExport)
+        SetUpAsTheExport(w.logPath);
+    else
+        SetUpDirectly(w.logPath, setUp);
+
+    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, argv[7]);
     if (!go || WaitForSingleObject(go, 30000) != WAIT_OBJECT_0) return 3;
     CloseHandle(go);
 
-    const std::wstring padding(kLogSharePadding, static_cast<wchar_t>(L'a' + tag));
-    for (int i = 0; i < lines; ++i)
-        Log_Message(LOG_LEVEL_INFO, "share.cpp", "Child", 9, L"P%d-%04d-%s", tag, i, padding.c_str());
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) writers.emplace_back(WriteLines, std::cref(w), t);
+    for (std::thread& writer : writers) writer.join();
 
     for (int i = 0; i < 6000 && Log_ArchiveThreadsRunning() != 0; ++i) Sleep(10);
     return Log_ArchiveThreadsRunning() == 0 ? 0 : 4;
