@@ -160,9 +160,69 @@ TEST(HostThreads, ThreeThousandLoadCallFreeCyclesLeaveNothingPerCycle)
     EXPECT_LT(bytes[3] - bytes[1], 1u << 20) << "committed private memory";
 }
 
+// What this process writes to the debugger output, read as a viewer of that
+// output does: through the system's shared buffer, while no debugger runs.
+class DebugOutput {
+public:
+    DebugOutput()
+        : mutex_(CreateMutexW(nullptr, FALSE, L"DBWinMutex")),
+          buffer_(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"DBWIN_BUFFER")),
+          view_(buffer_ ? static_cast<const char*>(MapViewOfFile(buffer_, FILE_MAP_READ, 0, 0, 0)) : nullptr),
+          free_(CreateEventW(nullptr, FALSE, TRUE, L"DBWIN_BUFFER_READY")),
+          written_(CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY")),
+          reader_(view_ && free_ && written_ ? CreateThread(nullptr, 0, Read, this, 0, nullptr) : nullptr)
+    {
+    }
+    ~DebugOutput()
+    {
+        stop_ = true;
+        SetEvent(written_);
+        if (reader_) WaitForSingleObject(reader_, 5000);
+        if (view_) UnmapViewOfFile(view_);
+        for (HANDLE h : {reader_, written_, free_, buffer_, mutex_})
+            if (h) CloseHandle(h);
+    }
+    bool Reading() const { return reader_ != nullptr; }
+    // Waits up to `ms` for a line that holds `part`.
+    bool Saw(const std::string& part, DWORD ms)
+    {
+        for (DWORD waited = 0; waited <= ms; waited += 20, Sleep(20)) {
+            AcquireSRWLockShared(&lock_);
+            const bool seen = text_.find(part) != std::string::npos;
+            ReleaseSRWLockShared(&lock_);
+            if (seen) return true;
+        }
+        return false;
+    }
+
+private:
+    static DWORD WINAPI Read(void* arg)
+    {
+        DebugOutput& self = *static_cast<DebugOutput*>(arg);
+        while (WaitForSingleObject(self.written_, INFINITE) == WAIT_OBJECT_0 && !self.stop_) {
+            if (*reinterpret_cast<const DWORD*>(self.view_) == GetCurrentProcessId()) {
+                AcquireSRWLockExclusive(&self.lock_);
+                self.text_ += std::string(self.view_ + sizeof(DWORD)) + "\n";
+                ReleaseSRWLockExclusive(&self.lock_);
+            }
+            SetEvent(self.free_); // other processes' lines are let through unread
+        }
+        return 0;
+    }
+    // Ready before the reading thread starts.
+    volatile bool stop_ = false;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    std::string text_;
+    HANDLE mutex_, buffer_;
+    const char* view_;
+    HANDLE free_, written_, reader_;
+};
+
 TEST(HostThreads, LoadWithoutAFreeTlsSlotFailsAndTheHostGoesOn)
 {
     ASSERT_EQ(nullptr, GetModuleHandleW(L"LumivexNotify.dll")) << "a process of its own";
+    DebugOutput debugOutput;
+    ASSERT_TRUE(debugOutput.Reading());
     // None left, or one: the C++ run-time's start-up would take that one.
     for (DWORD left : {0u, 1u}) {
         std::vector<DWORD> taken;
@@ -175,6 +235,7 @@ TEST(HostThreads, LoadWithoutAFreeTlsSlotFailsAndTheHostGoesOn)
         for (DWORD slot : taken) TlsFree(slot);
         EXPECT_EQ(left, leftAfter) << "the refused load took no slot";
     }
+    EXPECT_TRUE(debugOutput.Saw("LumivexNotify: not loaded, the process has no free TLS slot", 2000));
 
     HMODULE dll = LoadLibraryW(L"LumivexNotify.dll");
     ASSERT_NE(nullptr, dll);
