@@ -23,6 +23,10 @@ DWORD g_ownerThreadId = 0;
 HANDLE g_ownerThread = nullptr; // the thread the window lives in
 // Set when the owner thread ended (its detach notice came).
 volatile LONG g_ownerDetached = 0;
+// The window, which its owner destroys at its detach notice.
+HWND g_ownerWindow = nullptr;
+// How long a caller waits for an owner that sent its detach notice to end.
+const DWORD kOwnerEndWaitMs = 5000;
 
 bool OwnerThreadEnded() { return g_ownerThread && WaitForSingleObject(g_ownerThread, 0) == WAIT_OBJECT_0; }
 
@@ -33,6 +37,7 @@ void ForgetOwner()
     if (g_ownerThread) CloseHandle(g_ownerThread);
     g_ownerThread = nullptr;
     g_ownerThreadId = 0;
+    g_ownerWindow = nullptr;
     InterlockedExchange(&g_ownerDetached, 0);
 }
 
@@ -62,6 +67,9 @@ void DropStaleWindow()
     const DWORD now = GetTickCount();
     if (!g_ownerDetached && now - g_windowCheckedAt < kWindowCheckMs) return;
     g_windowCheckedAt = now;
+    // An owner that sent its notice destroys its window on its way out: the
+    // object is freed once the thread has left it.
+    if (g_ownerDetached && !OnOwnerThread()) WaitForSingleObject(g_ownerThread, kOwnerEndWaitMs);
     const bool ended = OwnerThreadEnded();
     if (!ended && ::IsWindow(g_pProgressDlg->GetSafeHwnd())) return;
     Log_Message(LOG_LEVEL_INFO, kSource, "ProgressRoad_Queue", __LINE__,
@@ -77,17 +85,6 @@ void DropStaleWindow()
     ForgetOwner();
 }
 
-// While a window exists, its timer may run on the owner's thread: the module
-// stays loaded for the rest of the process.
-void PinModule()
-{
-    static bool pinned = false;
-    if (pinned) return;
-    HMODULE self = nullptr;
-    pinned = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                                reinterpret_cast<LPCWSTR>(&PinModule), &self) != FALSE;
-}
-
 void CreateWindowHere()
 {
     std::unique_ptr<CProgressDlg> dialog(new CProgressDlg(IDD_PROGRESS_DLG, nullptr));
@@ -101,7 +98,7 @@ void CreateWindowHere()
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, SYNCHRONIZE, FALSE, 0);
     g_ownerThread = thread;
     g_ownerThreadId = GetCurrentThreadId();
-    PinModule();
+    g_ownerWindow = dialog->GetSafeHwnd();
     g_pProgressDlg = dialog.release();
 }
 
@@ -138,14 +135,21 @@ void ProgressRoad_TakeQueued(const CProgressDlg* window, std::deque<CXmlDocument
 
 void ProgressRoad_ThreadDetach()
 {
-    if (g_ownerThreadId && GetCurrentThreadId() == g_ownerThreadId) InterlockedExchange(&g_ownerDetached, 1);
+    if (!g_ownerThreadId || GetCurrentThreadId() != g_ownerThreadId) return;
+    InterlockedExchange(&g_ownerDetached, 1);
+    // Destroyed here, in its own thread, through its messages: the system
+    // would take the window with the thread but not the font the dialog
+    // manager made for it. No lock is taken under the loader lock: other
+    // callers wait for this thread's end before they touch the object.
+    if (::IsWindow(g_ownerWindow)) ::DestroyWindow(g_ownerWindow);
 }
 
 void ProgressRoad_DestroyWindow()
 {
     // Runs at an unload only, never at the process's end, under the loader
-    // lock, and takes no lock of its own. The module is pinned while a window
-    // exists, so a window is met here only when pinning it failed.
+    // lock, and takes no lock of its own. The module stays resident once it
+    // has started, so an unload follows only a failed start-up, before any
+    // window could be made.
     if (!g_pProgressDlg) return;
     if (OnOwnerThread() || g_ownerDetached) {
         DeleteWindowObject();

@@ -17,7 +17,7 @@ void ProgressRoad_Queue(CXmlDocument&& document);
 // the current progress window.
 void ProgressRoad_TakeQueued(const CProgressDlg* window, std::deque<CXmlDocument>& taken);
 
-// A thread is ending on its own (its detach notice).
+// A thread is ending on its own (its detach notice): the owner destroys its window.
 void ProgressRoad_ThreadDetach();
 // At an unload (FreeLibrary): deletes the window object where that is safe.
 void ProgressRoad_DestroyWindow();

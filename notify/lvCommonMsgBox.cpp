@@ -159,7 +159,6 @@ CLumivexNotifyThread* CLvCommonMsgBox::CreateNotifyThread(const std::wstring& gu
             thread->ResumeThread();
             throw;
         }
-        PinModule();
     } else {
         Log_Message(LOG_LEVEL_INFO, kSource, kFunction, __LINE__, L"OpenDesktop failed");
     }
@@ -177,16 +176,6 @@ void CLvCommonMsgBox::ForgetNotifyThread(CLumivexNotifyThread* thread)
             return;
         }
     }
-}
-
-// Pop-up threads and their timers run our code until the process ends, so
-// the host must not be able to unload us under them.
-void CLvCommonMsgBox::PinModule()
-{
-    if (m_pinned) return;
-    HMODULE self = nullptr;
-    m_pinned = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                                  reinterpret_cast<LPCWSTR>(&theApp), &self) != FALSE;
 }
 
 namespace {
@@ -267,10 +256,19 @@ extern "C" unsigned long long __stdcall Lumivex_Notify(int style, const wchar_t*
 }
 
 // Called by the entry point (DllEntry.cpp). At the process's end (reserved
-// set) nothing here may call the window system, take a lock or wait.
+// set) nothing here may call the window system, take a lock or wait. Nothing
+// is thrown into the loader: a start-up that fails (no memory, no TLS slot)
+// fails the load, and the host goes on.
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_DETACH) Log_ModuleDetaching(); // no archiving thread may start into unloading code
-    if (reason == DLL_THREAD_DETACH) ProgressRoad_ThreadDetach();
-    return AfxDllMain(module, reason, reserved);
+    try {
+        if (reason == DLL_PROCESS_DETACH) Log_ModuleDetaching(); // no archiving thread may start into unloading code
+        if (reason == DLL_THREAD_DETACH) ProgressRoad_ThreadDetach();
+        if (AfxDllMain(module, reason, reserved) || reason != DLL_PROCESS_ATTACH) return TRUE;
+        OutputDebugStringW(L"LumivexNotify: not loaded, its start-up failed (no free TLS slot)\n");
+    } catch (...) {
+        if (reason != DLL_PROCESS_ATTACH) return TRUE;
+        OutputDebugStringW(L"LumivexNotify: not loaded, its start-up failed (out of memory)\n");
+    }
+    return FALSE;
 }

@@ -39,11 +39,9 @@ public:
 
 private:
     HDESK OpenNotifyDesktop(const std::wstring& guid);
-    void PinModule();
 
     std::map<std::wstring, CLumivexNotifyThread*> m_mapUIThread; // desktop GUID, compared exactly
     CRITICAL_SECTION m_lock; // guards m_mapUIThread
-    bool m_pinned = false;
     DECLARE_MESSAGE_MAP()
 };
 

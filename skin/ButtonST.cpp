@@ -126,7 +126,7 @@ void CButtonST::LoadStateStrip(LPCWSTR path, COLORREF key)
     Invalidate(FALSE);
 }
 
-HBITMAP CButtonST::MakeMask(HBITMAP image, int width, int height, COLORREF key)
+HBITMAP CButtonST::MakeMask(HBITMAP image, int width, int height, COLORREF key) const
 {
     HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
     if (!mask) return nullptr;
@@ -135,9 +135,6 @@ HBITMAP CButtonST::MakeMask(HBITMAP image, int width, int height, COLORREF key)
         FwScopedSelect a(src, image), b(dst, mask);
         SetBkColor(src, key);
         BitBlt(dst, 0, 0, width, height, src, 0, 0, SRCCOPY); // key pixels 1, the others 0
-        SetTextColor(src, RGB(255, 255, 255));
-        SetBkColor(src, RGB(0, 0, 0));
-        BitBlt(src, 0, 0, width, height, dst, 0, 0, SRCAND);  // key pixels of the image black
     } else {
         ::DeleteObject(mask);
         mask = nullptr;
@@ -147,13 +144,29 @@ HBITMAP CButtonST::MakeMask(HBITMAP image, int width, int height, COLORREF key)
     return mask;
 }
 
+bool CButtonST::BlackenKeyPixels(const ImageSlot* slots, int count)
+{
+    HDC image = CreateCompatibleDC(nullptr), mask = CreateCompatibleDC(nullptr);
+    const bool ok = image && mask;
+    for (int i = 0; ok && i < count; ++i) {
+        if (!slots[i].image) continue;
+        FwScopedSelect a(image, slots[i].image), b(mask, slots[i].mask);
+        SetTextColor(image, RGB(255, 255, 255));
+        SetBkColor(image, RGB(0, 0, 0));
+        BitBlt(image, 0, 0, slots[i].width, slots[i].height, mask, 0, 0, SRCAND); // key pixels of the image black
+    }
+    if (image) DeleteDC(image);
+    if (mask) DeleteDC(mask);
+    return ok;
+}
+
 static bool IsReadableBitmap(HBITMAP image)
 {
     BITMAP bm{};
     return GetObjectType(image) == OBJ_BITMAP && GetObjectW(image, sizeof(bm), &bm) != 0;
 }
 
-int CButtonST::FillSlot(ImageSlot& slot, HBITMAP image, COLORREF key)
+int CButtonST::FillSlot(ImageSlot& slot, HBITMAP image, COLORREF key) const
 {
     BITMAP bm{};
     GetObjectW(image, sizeof(bm), &bm);
@@ -191,17 +204,20 @@ int CButtonST::SetStateBitmaps(HBITMAP image0, COLORREF key0, HBITMAP image1, CO
     // and image3 are the button's on success, so it destroys them then.
     const bool copyFailed = used && copy && !made;
     if (copyFailed) used = 1;
+    // Every mask is made before any image is changed: a refused call (2)
+    // leaves the caller's images as they were, pixels and handles.
+    ImageSlot slots[4];
     int result = 0;
     for (int i = 0; i < used && result == 0; ++i)
-        if (IsRealBitmap(images[i])) result = FillSlot(m_csBitmaps[i], images[i], keys[i]);
+        if (IsRealBitmap(images[i])) result = FillSlot(slots[i], images[i], keys[i]);
+    if (result == 0 && !BlackenKeyPixels(slots, used)) result = 2;
     if (result != 0) {
-        for (ImageSlot& slot : m_csBitmaps) {
+        for (ImageSlot& slot : slots)
             if (slot.mask) ::DeleteObject(slot.mask);
-            slot = ImageSlot();
-        }
         if (made) ::DeleteObject(made);
         return result;
     }
+    for (int i = 0; i < 4; ++i) m_csBitmaps[i] = slots[i];
     if (copyFailed)
         for (int i = 2; i < 4; ++i)
             if (IsRealBitmap(images[i])) ::DeleteObject(images[i]);

@@ -26,8 +26,8 @@ public:
     // 0 success, 1 an image cannot be read, 2 a mask cannot be made.
     // On success the button owns the images it put in its slots (image0, and
     // image1 to image3 only when image1 is given); the others stay the
-    // caller's. A refused call takes none of them and leaves the button
-    // without images.
+    // caller's. A refused call takes none of them, changes none of their
+    // pixels and leaves the button without images.
     int SetStateBitmaps(HBITMAP image0, COLORREF key0, HBITMAP image1, COLORREF key1, HBITMAP image2,
                         COLORREF key2, HBITMAP image3, COLORREF key3);
     // The button owns the icons from here on; null clears. iconOut is shown
@@ -103,11 +103,17 @@ protected:
 
     CRect PlaceImage(BOOL hasTitle, const CRect& item, CRect* caption, BOOL pressed, int width, int height);
     static HBITMAP GetStripFrame(HIMAGELIST list, int index, COLORREF key);
-    static HBITMAP MakeMask(HBITMAP image, int width, int height, COLORREF key);
+    // The image's mask: 1 where it has the key colour; the image is not
+    // changed. Null when the mask or a DC cannot be made.
+    virtual HBITMAP MakeMask(HBITMAP image, int width, int height, COLORREF key) const;
+    // Turns the key-coloured pixels of each filled slot's image black, so
+    // that the image can be drawn through its mask; false (nothing changed)
+    // without a DC.
+    static bool BlackenKeyPixels(const ImageSlot* slots, int count);
     static HBITMAP RecolourCopy(HBITMAP source, COLORREF key, COLORREF (*recolour)(COLORREF));
     // Puts a readable image into a slot with its mask: 0, or 2 without a mask
     // (the slot stays empty then).
-    static int FillSlot(ImageSlot& slot, HBITMAP image, COLORREF key);
+    int FillSlot(ImageSlot& slot, HBITMAP image, COLORREF key) const;
     void FreeImages();
     void FreeIcons();
     void ClearHover();

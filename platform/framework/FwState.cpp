@@ -19,16 +19,24 @@ volatile LONG g_slot = (LONG)TLS_OUT_OF_INDEXES;
 SRWLOCK g_listLock = SRWLOCK_INIT;
 FwThreadState* g_first = nullptr;
 
-DWORD Slot()
+// TLS_OUT_OF_INDEXES when the process has no slot left.
+DWORD TrySlot()
 {
     const DWORD slot = (DWORD)g_slot;
     if (slot != TLS_OUT_OF_INDEXES) return slot;
     const DWORD mine = TlsAlloc();
-    if (mine == TLS_OUT_OF_INDEXES) throw std::bad_alloc();
+    if (mine == TLS_OUT_OF_INDEXES) return mine;
     const DWORD was = (DWORD)InterlockedCompareExchange(&g_slot, (LONG)mine, (LONG)TLS_OUT_OF_INDEXES);
     if (was == TLS_OUT_OF_INDEXES) return mine;
     TlsFree(mine); // another thread was first
     return was;
+}
+
+DWORD Slot()
+{
+    const DWORD slot = TrySlot();
+    if (slot == TLS_OUT_OF_INDEXES) throw std::bad_alloc();
+    return slot;
 }
 
 void Link(FwThreadState* state)
@@ -86,7 +94,7 @@ void FwFreeThreadState()
     delete state;
 }
 
-void FwStateAttach() { Slot(); }
+bool FwStateAttach() { return TrySlot() != TLS_OUT_OF_INDEXES; }
 
 void FwStateDetach()
 {

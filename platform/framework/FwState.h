@@ -30,9 +30,10 @@ FwThreadState* FwGetThreadState();
 // Ends the calling thread's state, if it has one; the framework's threads
 // call it last, and so does a host thread's detach.
 void FwFreeThreadState();
-// At the module's load, and at its unload (FreeLibrary): the second frees the
-// state of every thread and the TLS slot.
-void FwStateAttach();
+// At the module's load, and at its unload (FreeLibrary): the first takes the
+// TLS slot (false when the process has none left), the second frees the state
+// of every thread and the slot.
+bool FwStateAttach();
 void FwStateDetach();
 // Drops the temporary wrappers; the message loops call it when idle.
 void FwDeleteTempObjects();

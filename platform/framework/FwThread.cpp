@@ -121,7 +121,7 @@ BOOL AfxDllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
     if (reason == DLL_PROCESS_ATTACH) {
         AfxSetInstanceHandle(module);
         AfxSetResourceHandle(module);
-        FwStateAttach();
+        if (!FwStateAttach()) return FALSE;
         if (g_app) {
             g_app->m_hInstance = module;
             return g_app->InitInstance();

@@ -71,7 +71,8 @@ CWinApp* AfxGetApp();
 
 // Called from the module's DllMain: on process attach the module becomes
 // the resource and instance module and the application's InitInstance runs
-// (FALSE fails the load); on an unload (reserved null) its ExitInstance runs
+// (FALSE fails the load, and so does a process without a free TLS slot, before
+// InitInstance); on an unload (reserved null) its ExitInstance runs
 // and every thread's framework state is freed; at the process's end
 // (reserved set) nothing runs. A thread that detaches drops its state.
 BOOL AfxDllMain(HINSTANCE module, DWORD reason, LPVOID reserved = nullptr);

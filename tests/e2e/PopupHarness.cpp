@@ -176,15 +176,6 @@ size_t ThreadCountOfThisProcess()
     return count;
 }
 
-DWORD HandleCountOfThisProcess()
-{
-    // Wine answers GetProcessHandleCount with 0, so the handle values are probed.
-    DWORD count = 0, flags = 0;
-    for (uintptr_t value = 4; value < 0x10000; value += 4)
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-    return count;
-}
-
 void SetDoubleControl(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
 
 int Count(const std::string& text, const std::string& part)

@@ -3,6 +3,8 @@
 // their opacity over time, the pointer, and the process's threads and handles.
 #include <windows.h>
 
+#include "ProcessCounts.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,7 +74,6 @@ HWND MakeHostWindow();
 bool EndPopupThreads(HDESK desktop = nullptr);
 
 size_t ThreadCountOfThisProcess();
-DWORD HandleCountOfThisProcess();
 
 // The core library double's controls (read by it on every call).
 void SetDoubleControl(const char* name, const char* value);

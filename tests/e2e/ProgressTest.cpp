@@ -3,11 +3,14 @@
 // calls from any thread only queue documents, which the window applies on its
 // own timer. Each case runs in a process of its own (the window lives until
 // the process ends).
+#include "GdiCount.h"
 #include "HostHarness.h"
 #include "ProgressProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,6 +281,49 @@ TEST(ProgressWindow, FreeLibraryWhileTheWindowLivesLeavesTheHostAlive)
     EXPECT_TRUE(IsWindow(window));
     notify(UI_PARAM_STYLE_PROGRESS, ProgressDocument(L"t", {{2, L"two", 2, 1}}).c_str(), nullptr);
     EXPECT_TRUE(WaitForRows(window, 2));
+}
+
+DWORD WINAPI CallOnceAndEnd(void*)
+{
+    LoadNotifyExport()(UI_PARAM_STYLE_PROGRESS, ProgressDocument(L"t", {{1, L"one", 2, 1}}).c_str(), nullptr);
+    return 0;
+}
+
+bool OwnerComesAndGoes()
+{
+    HANDLE owner = CreateThread(nullptr, 0, CallOnceAndEnd, nullptr, 0, nullptr);
+    const bool ended = owner && WaitForSingleObject(owner, 20000) == WAIT_OBJECT_0;
+    if (owner) CloseHandle(owner);
+    return ended;
+}
+
+// GDI objects once the first windows have loaded the skin images that the
+// process keeps; checks that the count sees a font.
+int GdiObjectsAfterTheFirstWindows()
+{
+    if (!OwnerComesAndGoes() || !OwnerComesAndGoes()) return -1;
+    const int before = static_cast<int>(CountGdiObjects());
+    HFONT probe = CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    const bool seen = static_cast<int>(CountGdiObjects()) == before + 1;
+    DeleteObject(probe);
+    return seen ? before : -1;
+}
+
+// Host threads that each make the window with their one call and end: each
+// window, font included, goes with its thread.
+TEST(ProgressWindow, EndedOwnerThreadsLeaveNoGdiObject)
+{
+    ASSERT_NE(nullptr, LoadNotifyExport());
+    const int before = GdiObjectsAfterTheFirstWindows();
+    ASSERT_GT(before, 0);
+
+    const int kThreads = 500;
+    for (int i = 0; i < kThreads; ++i) ASSERT_TRUE(OwnerComesAndGoes()) << i;
+    EXPECT_EQ(nullptr, FindProgressWindow());
+    const int after = static_cast<int>(CountGdiObjects());
+    std::printf("GDI objects before %d, after %d owner threads %d\n", before, kThreads, after);
+    EXPECT_LE(std::abs(after - before), 5) << before << " GDI objects before, " << after << " after " << kThreads
+                                           << " owner threads";
 }
 
 DWORD WINAPI CreateAndKeepPumping(void*)

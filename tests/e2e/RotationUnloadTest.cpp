@@ -1,6 +1,6 @@
-// A host that unloads the DLL while a log rotation's archiver still runs: the
-// archiving thread keeps the module loaded until it has moved the archive,
-// then lets it go.
+// A host that frees the DLL while a log rotation's archiver still runs: the
+// archiver finishes its work in the module, which stays resident, and a later
+// load finds it in place.
 #include "LumivexNotify.h"
 #include "ScratchRegistry.h"
 
@@ -69,11 +69,13 @@ TEST(RotationUnload, FreeLibraryWhileTheArchiverSleepsLeavesTheHostAlive)
     const std::wstring backup = x86 + L"LOG_LUMIVEX_NOTIFY_00000.txt";
     EXPECT_TRUE(Exists(backup)) << "rotated; the archiver sleeps";
     FreeLibrary(dll);
-    EXPECT_NE(nullptr, GetModuleHandleW(kDll)) << "the archiving thread holds the module";
+    EXPECT_EQ(dll, GetModuleHandleW(kDll)) << "the module stays resident";
 
     EXPECT_TRUE(WaitFor([&] { return Exists(temp + L"LOG_LUMIVEX_NOTIFY_00000.rar"); }, 20000));
-    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(kDll) == nullptr; }, 20000)) << "and lets it go at its end";
-    EXPECT_FALSE(Exists(backup));
+    EXPECT_TRUE(WaitFor([&] { return !Exists(backup); }, 20000)) << "the archiver moved the backup";
+    EXPECT_EQ(dll, LoadLibraryW(kDll));
+    EXPECT_EQ(0ull, notify(UI_PARAM_STYLE_BOX, nullptr, nullptr));
+    FreeLibrary(dll);
 
     SetEnvironmentVariableW(L"LVRAR_MODE", nullptr);
     DeleteFileW(kLogPath);

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "GdiCount.h"
+
 // Pumps this thread's messages until done() holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
 {
@@ -26,20 +28,6 @@ inline void PumpFor(DWORD ms)
 {
     const DWORD start = GetTickCount();
     PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
-
-// Live GDI objects of this process. The system count when it has one; where
-// that call is not implemented (it answers 0), every handle slot of the
-// process's GDI table is probed instead: a handle whose upper word is 0
-// matches the slot's object of any generation.
-inline DWORD CountGdiObjects()
-{
-    const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (reported) return reported;
-    DWORD live = 0;
-    for (UINT_PTR slot = 1; slot < 0x10000; ++slot)
-        if (GetObjectType((HGDIOBJ)slot)) ++live;
-    return live;
 }
 
 inline BOOL CALLBACK CountOneWindow(HWND, LPARAM p)

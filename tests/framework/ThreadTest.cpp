@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include "Framework.h"
 #include "FwTestResource.h"
@@ -163,6 +164,17 @@ TEST(AppTest, ModuleEntryRunsTheApplicationAndSetsTheResourceModule)
     EXPECT_EQ(0, app.exits) << "nothing runs at the process's end";
     EXPECT_TRUE(AfxDllMain(module, DLL_PROCESS_DETACH));
     EXPECT_EQ(1, app.exits);
+
+    // The unload gave the state's TLS slot back; a process with none left
+    // refuses the load before the application starts, and throws nothing.
+    std::vector<DWORD> taken;
+    for (DWORD slot; (slot = TlsAlloc()) != TLS_OUT_OF_INDEXES;) taken.push_back(slot);
+    app.initResult = TRUE;
+    EXPECT_FALSE(AfxDllMain(module, DLL_PROCESS_ATTACH));
+    EXPECT_EQ(2, app.inits);
+    for (DWORD slot : taken) TlsFree(slot);
+    EXPECT_TRUE(AfxDllMain(module, DLL_PROCESS_ATTACH));
+    EXPECT_EQ(3, app.inits);
     AfxSetResourceHandle(nullptr);
     AfxSetInstanceHandle(nullptr);
 }

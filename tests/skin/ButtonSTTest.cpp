@@ -533,6 +533,40 @@ TEST(ButtonSTTest, SetStateBitmapsDestroysOnlyTheImagesItTook)
     }
 }
 
+// A button whose mask of one image cannot be made.
+class MaskFailsAt : public CButtonST {
+public:
+    explicit MaskFailsAt(int image) : failAt_(image) {}
+    mutable int asked = 0;
+
+protected:
+    HBITMAP MakeMask(HBITMAP image, int width, int height, COLORREF key) const override
+    {
+        return asked++ == failAt_ ? nullptr : CButtonST::MakeMask(image, width, height, key);
+    }
+
+private:
+    int failAt_;
+};
+
+TEST(ButtonSTTest, SetStateBitmapsRefusedAtTheThirdMaskLeavesEveryImageUnchanged)
+{
+    const std::wstring strip = WriteStrip(); // key-coloured ring and block in each frame
+    HBITMAP original = LoadBmp(strip);
+    const Pixels want = ReadBitmap(original);
+    DeleteObject(original);
+    MaskFailsAt button(2);
+    HBITMAP given[4];
+    for (HBITMAP& image : given) image = LoadBmp(strip);
+    EXPECT_EQ(2, button.SetStateBitmaps(given[0], kKey, given[1], kKey, given[2], kKey, given[3], kKey));
+    EXPECT_EQ(3, button.asked);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(OBJ_BITMAP, (int)GetObjectType(given[i])) << i;
+        EXPECT_TRUE(want.data == ReadBitmap(given[i]).data) << "pixels of image " << i;
+        DeleteObject(given[i]);
+    }
+}
+
 TEST(ButtonSTTest, StripRemainderColumnsAreDroppedAndSettingsAnswerAsDocumented)
 {
     const std::wstring odd = TempFolder(L"lv-buttonst") + L"odd.bmp";
