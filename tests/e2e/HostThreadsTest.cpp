@@ -94,11 +94,13 @@ TEST(HostThreads, ThreadsThatComeAndGoLeaveNoHandle)
     PopupLog log;
     LUMIVEX_NOTIFY_FN fn = LoadNotifyExport();
     ASSERT_NE(nullptr, fn);
-    // One of each first: whatever the DLL sets up once is in place before counting.
-    ASSERT_EQ(0, RunThreads(fn, -1, 1));
-    ASSERT_EQ(0, RunThreads(fn, 5, 1));
-    ASSERT_EQ(1, RunThreads(fn, UI_PARAM_STYLE_BOX, 1));
-    ASSERT_EQ(0, RunThreads(fn, UI_PARAM_STYLE_BOX, 1, true));
+    // A round of each first, four threads at once: whatever the DLL and its
+    // run-time set up once (a lock's wait event is made at its first
+    // contention) is in place before counting.
+    ASSERT_EQ(0, RunThreads(fn, -1, 4));
+    ASSERT_EQ(0, RunThreads(fn, 5, 4));
+    ASSERT_EQ(4, RunThreads(fn, UI_PARAM_STYLE_BOX, 4));
+    ASSERT_EQ(0, RunThreads(fn, UI_PARAM_STYLE_BOX, 4, true));
     const DWORD before = HandleCountOfThisProcess();
     ASSERT_GT(before, 0u);
     const std::set<uintptr_t> open = OpenHandles();
