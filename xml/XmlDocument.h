@@ -308,9 +308,11 @@ public:
     bool RemoveChildElement();
     bool RemoveNode();
     int FindSiblingElement(int parent, int after, XmlPathQuery& query) const;
-    // Removers behind the three removal calls.
+    // Removers behind the three removal calls. Both refuse (-1, false), the
+    // text unchanged, a removal after which the text before it would read
+    // otherwise than the records say.
     int RemoveElementAt(int index);
-    void RemoveNodeAt(int parent, int& element, int& kind, int& start, int& length);
+    bool RemoveNodeAt(int parent, int& element, int& kind, int& start, int& length);
     int UnlinkRecord(int index);
     int ReleaseRecord(int index);
     int ReleaseSubtree(int index);
