@@ -89,15 +89,32 @@ int Utf7Carry(const char* bytes, int length) {
 }
 
 // UTF-8: a block is cut after a whole character or after two ASCII bytes,
-// where the system's decoder starts afresh whatever came before (after a bad
-// sequence it may read the next byte differently at the end of its input).
-// Bytes that no sequence can hold are converted where they are, so garbage
-// is never held back for more than a few bytes.
+// where the system's decoder starts afresh whatever came before: at the end
+// of its input a lead byte takes the bytes after it along, ASCII or not, as
+// far as its sequence would reach, so those bytes must reach past it. Bytes
+// that no sequence can hold are converted where they are, so garbage is
+// never held back for more than a few bytes.
+bool AsciiCutIsSafe(const unsigned char* bytes, int cut) {
+    int run = 0;
+    while (run < cut && run < 2 && bytes[cut - 1 - run] < 0x80) ++run;
+    if (run == cut)
+        return true;  // the block's start is a character boundary
+    if (run < 2)
+        return false;
+    int lead = cut - run - 1;
+    for (int back = 0; back < 3 && lead > 0 && (bytes[lead] & 0xC0) == 0x80; ++back) --lead;
+    const unsigned char l = bytes[lead];
+    if (l < 0xC0)
+        return true;
+    const int reach = l >= 0xF0 ? 4 : l >= 0xE0 ? 3 : 2;
+    return cut - lead >= reach;
+}
+
 int Utf8Carry(const unsigned char* bytes, int length) {
     for (int cut = length; cut > 0 && cut >= length - 8; --cut) {
         const unsigned char last = bytes[cut - 1];
         if (last < 0x80) {
-            if (cut == 1 || bytes[cut - 2] < 0x80) return length - cut;
+            if (AsciiCutIsSafe(bytes, cut)) return length - cut;
             continue;
         }
         int lead = cut - 1;
@@ -187,9 +204,11 @@ bool XmlTextConverter::FindIncompleteTail(int& carry) {
     CPINFO info;
     if (!GetCPInfo(UINT(s), &info) || info.MaxCharSize <= 1)
         return true;
-    // The probe needs three passing suffixes; a shorter block is walked by
-    // its lead bytes instead (its start is a character boundary).
-    if (sourceLength < 3) {
+    // A double-byte page pairs a lead byte with the byte after it, whatever
+    // that is; a block, whose start is a character boundary, is walked by its
+    // lead bytes. So is a block too short for the probe, which needs three
+    // passing suffixes (a lone lead byte at the end passes it as a whole).
+    if (sourceLength < 3 || (info.MaxCharSize == 2 && info.LeadByte[0] != 0)) {
         int i = 0;
         while (i < sourceLength)
             i += IsDBCSLeadByteEx(UINT(s), BYTE(bytes[i])) ? 2 : 1;
