@@ -308,6 +308,10 @@ public:
     bool RemoveChildElement();
     bool RemoveNode();
     int FindSiblingElement(int parent, int after, XmlPathQuery& query) const;
+    // The last node that begins before position, scanning from `from`, a node
+    // boundary before it: its kind as node iteration gives it, start and
+    // length as a parse reads them (kind 0 when none begins there).
+    void ReadNodeBefore(int from, int position, XmlNodeSpan& node) const;
     // Removers behind the three removal calls. Both refuse (-1, false), the
     // text unchanged, a removal after which the text before it would read
     // otherwise than the records say.

@@ -367,6 +367,21 @@ bool CXmlDocument::BuildNodeText(int kind, XmlTextArg text, std::wstring& markup
     return WriteNodeText(kind, text, markup) && NodeReadsAsKind(kind, markup, m_docFlags);
 }
 
+namespace {
+// Makes the node just written current. Text next to text reads as one node
+// with it, so a text is current as a parse reads it there, whole.
+void MakeNodeCurrent(CXmlDocument& doc, int parent, int element, int kind, int start, int length) {
+    XmlNodeSpan node;
+    node.kind = kind;
+    node.start = start;
+    node.length = length;
+    if ((kind == XML_TYPE_TEXT || kind == XML_TYPE_WHITESPACE) && length != 0 && !doc.InWriteFileMode())
+        doc.ReadNodeBefore(element != 0 ? doc.Record(element).End() : doc.Record(parent).ContentStart(), start + 1,
+                           node);
+    doc.SetCurrentNode(element, node.kind, node.start, node.length);
+}
+}  // namespace
+
 // A node that replaces its parent's whole content may not wipe out child
 // elements: their records would be left describing text that is gone.
 namespace {
@@ -577,7 +592,7 @@ bool CXmlDocument::SetElementData(int index, XmlTextArg text, int nodeFlags) {
         ReplaceText(start, length, markup);
         ShiftAfterEdit(m_parentIndex, index, int(markup.size()) - length);
         // The node was rewritten, not removed: it stays current.
-        SetCurrentNode(index, kind, start, int(markup.size()));
+        MakeNodeCurrent(*this, m_parentIndex, index, kind, start, int(markup.size()));
         return true;
     }
     if (!XmlIsLiveElement(*this, index) || Record(index).firstChild != 0)
@@ -640,6 +655,6 @@ bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
         LinkStreamRecord(element);
         return true;
     }
-    SetCurrentNode(element, kind, span.start, span.length);
+    MakeNodeCurrent(*this, parent, element, kind, span.start, span.length);
     return true;
 }

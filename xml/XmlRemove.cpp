@@ -4,22 +4,6 @@
 #include "XmlParser.h"
 
 namespace {
-// The kind node iteration gives what the scanner found.
-int IterationKind(int scanned) {
-    if (scanned == XML_TYPE_END_TAG)
-        return XML_TYPE_LONE_END_TAG;
-    if (scanned == XML_TYPE_ERROR)
-        return XML_TYPE_BAD_NODE;
-    return scanned;
-}
-
-// The last node that begins before a place.
-struct NodeBefore {
-    int start = 0;
-    int length = 0;
-    int kind = 0;
-};
-
 // Removes [start, start + length) when the text before it still reads as
 // it did: scanning from `from`, a node boundary before it, a node ends where
 // the range began, or a text runs on over the seam as the text after it
@@ -27,24 +11,16 @@ struct NodeBefore {
 // would now take in what follows it, which the records still list: the text
 // is left as it was. before: the last node beginning before the seam, read
 // as a parse of the new text reads it.
-bool RemoveKeepingNodes(CXmlDocument& doc, int from, int start, int length, NodeBefore& before) {
+bool RemoveKeepingNodes(CXmlDocument& doc, int from, int start, int length, XmlNodeSpan& before) {
     const std::wstring removed = doc.GetDocumentText().substr(size_t(start), size_t(length));
     doc.ReplaceText(start, length, XmlTextArg(L""));
-    XmlTokenCursor cursor(doc.GetDocumentText(), doc.m_docFlags, nullptr);
-    cursor.nextIndex = from;
-    XmlNodeSpan span;
-    before = NodeBefore{};
-    while (cursor.nextIndex < start) {
-        span.eventText.clear();
-        const int type = cursor.ScanNode(span);
-        if (type == XML_TYPE_END)
-            break;
-        before = NodeBefore{span.start, span.length, IterationKind(type)};
-    }
+    doc.ReadNodeBefore(from, start, before);
     bool kept = true;
-    if (cursor.nextIndex > start) {
-        const int end = cursor.nextIndex;
+    if (before.start + before.length > start) {
+        const int end = before.start + before.length;
         kept = before.kind == XML_TYPE_TEXT || before.kind == XML_TYPE_WHITESPACE;
+        XmlTokenCursor cursor(doc.GetDocumentText(), doc.m_docFlags, nullptr);
+        XmlNodeSpan span;
         cursor.nextIndex = start;
         while (kept && cursor.nextIndex < end) {
             span.eventText.clear();
@@ -112,7 +88,7 @@ int CXmlDocument::RemoveElementAt(int index) {
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     // The line break that insertion put after the element goes with it.
     const int end = cursor.SkipWhitespaceBeforeTag(e.End());
-    NodeBefore before;
+    XmlNodeSpan before;
     if (!RemoveKeepingNodes(*this, NodesBefore(*this, e.parent, PreviousSibling(*this, index)), start, end - start,
                             before))
         return -1;
@@ -217,15 +193,17 @@ bool CXmlDocument::RemoveNodeAt(int parent, int& element, int& kind, int& start,
         previous = PreviousSibling(*this, element);
     }
     // The node just before the one that goes, as the text reads afterwards.
-    NodeBefore before;
+    XmlNodeSpan before;
     if (!RemoveKeepingNodes(*this, NodesBefore(*this, parent, previous), start, length, before))
         return false;
     if (kind == XML_TYPE_ELEMENT) {
         element = UnlinkRecord(element);
         PruneBookmarks();
     }
-    if (before.length <= 0)
-        before = NodeBefore{0, 0, element != 0 ? int(XML_TYPE_ELEMENT) : 0};
+    if (before.length <= 0) {
+        before.start = before.length = 0;
+        before.kind = element != 0 ? int(XML_TYPE_ELEMENT) : 0;
+    }
     ShiftAfterEdit(parent, element, -length);
 
     if (removedKind == XML_TYPE_LONE_END_TAG) {

@@ -103,6 +103,10 @@ TEST(XmlEditPosition, EveryEditLeavesThePositionWhereAFreshParseFindsIt) {
          [](CXmlDocument& d) { return d.AddNode(XML_TYPE_COMMENT, L"new", 0); }, "r > #comment"},
         {"node before", L"<r><a/><?p?><b/></r>", "r > #pi",
          [](CXmlDocument& d) { return d.AddNode(XML_TYPE_COMMENT, L"new", XML_NODE_BEFORE); }, "r > #comment"},
+        {"text next to text", L"<r>x<b/></r>", "r > #text",
+         [](CXmlDocument& d) { return d.AddNode(XML_TYPE_TEXT, L"y", 0); }, "r > #text"},
+        {"data of a current text", L"<r>x<!--c-->y<b/></r>", "r > #comment",
+         [](CXmlDocument& d) { return d.RemoveNode() && d.SetElementData(0, L"a > b", 0); }, "r > #text"},
         {"node for the content", L"<r><a>x<?p?>y</a></r>", "r > a > #pi",
          [](CXmlDocument& d) { return d.AddNode(XML_TYPE_COMMENT, L"new", XML_NODE_CONTENT); }, "r > a > #comment"},
         // Inner markup and sub-documents.

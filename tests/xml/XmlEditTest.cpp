@@ -317,9 +317,9 @@ TEST(XmlEdit, SetAttributeOnInstructionsWithATargetOnly) {
         {L"<?xml-stylesheet?><r/>", L"<?xml-stylesheet encoding=\"utf-8\"?><r/>"},
         {L"<?xml version=\"1.0\"?><r/>", L"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>"},
         // Without a target the attribute would read as one.
-        {L"<??><r/>", nullptr},
+        {L"<?\?><r/>", nullptr},
         {L"<? ?><r/>", nullptr},
-        {L"<?p??><r/>", nullptr},  // "?" ends the name for the scan, not for the parser
+        {L"<?p?\?><r/>", nullptr},  // "?" ends the name for the scan, not for the parser
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.doc)));
@@ -495,9 +495,10 @@ TEST(XmlEdit, AddNodeWritesEachKind) {
         int kind;
         const wchar_t* text;
         const wchar_t* result;
+        const wchar_t* data;  // of the node, when not the text
     } cases[] = {
         {XML_TYPE_COMMENT, L"text", L"<r/>\r\n<!--text-->\r\n"},
-        {XML_TYPE_TEXT, L"a<b", L"<r/>a&lt;b\r\n"},
+        {XML_TYPE_TEXT, L"a<b", L"<r/>a&lt;b\r\n", L"a<b\r\n"},  // read whole with the line break
         {XML_TYPE_PI, L"pi x", L"<r/>\r\n<?pi x?>\r\n"},
         {XML_TYPE_CDATA, L"c", L"<r/><![CDATA[c]]>\r\n"},
         {XML_TYPE_ELEMENT, L"e", L"<r/><e/>\r\n"},
@@ -511,7 +512,7 @@ TEST(XmlEdit, AddNodeWritesEachKind) {
         EXPECT_EQ(doc.m_nodeKind, c.kind);
         if (c.kind != XML_TYPE_ELEMENT && c.kind != XML_TYPE_LONE_END_TAG) {
             EXPECT_EQ(doc.m_elementIndex, 1);
-            EXPECT_EQ(doc.GetElementData(1), std::wstring(c.text));
+            EXPECT_EQ(doc.GetElementData(1), std::wstring(c.data ? c.data : c.text));
         }
         ExpectRecordsLikeAFreshParse(doc);
     }
