@@ -14,7 +14,9 @@ void CXmlDocument::ReadNodeBefore(int from, int position, XmlNodeSpan& node) con
         if (type == XML_TYPE_END)
             break;
         // As node iteration names what the scanner found.
-        node.kind = type == XML_TYPE_END_TAG ? int(XML_TYPE_LONE_END_TAG) : type == XML_TYPE_ERROR ? int(XML_TYPE_BAD_NODE) : type;
+        node.kind = type == XML_TYPE_END_TAG ? int(XML_TYPE_LONE_END_TAG)
+                    : type == XML_TYPE_ERROR ? int(XML_TYPE_BAD_NODE)
+                                             : type;
         node.start = span.start;
         node.length = span.length;
     }

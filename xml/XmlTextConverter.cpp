@@ -89,39 +89,35 @@ int Utf7Carry(const char* bytes, int length) {
 }
 
 // UTF-8: a block is cut after a whole character or after two ASCII bytes,
-// where the system's decoder starts afresh whatever came before: at the end
-// of its input a lead byte takes the bytes after it along, ASCII or not, as
-// far as its sequence would reach, so those bytes must reach past it. Bytes
-// that no sequence can hold are converted where they are, so garbage is
-// never held back for more than a few bytes.
-bool AsciiCutIsSafe(const unsigned char* bytes, int cut) {
-    int run = 0;
-    while (run < cut && run < 2 && bytes[cut - 1 - run] < 0x80) ++run;
-    if (run == cut)
-        return true;  // the block's start is a character boundary
-    if (run < 2)
-        return false;
-    int lead = cut - run - 1;
-    for (int back = 0; back < 3 && lead > 0 && (bytes[lead] & 0xC0) == 0x80; ++back) --lead;
-    const unsigned char l = bytes[lead];
-    if (l < 0xC0)
-        return true;
-    const int reach = l >= 0xF0 ? 4 : l >= 0xE0 ? 3 : 2;
-    return cut - lead >= reach;
+// where the system's decoder starts afresh whatever came before, and only
+// where no lead byte before the cut would reach past it: at the end of its
+// input the decoder takes the bytes after a lead along as far as its
+// sequence would reach, ASCII, a whole character or not. Bytes that no
+// sequence can hold are converted where they are, so garbage is never held
+// back for more than a few bytes.
+bool NoLeadReachesPast(const unsigned char* bytes, int cut) {
+    for (int i = cut > 3 ? cut - 3 : 0; i < cut; ++i) {
+        const unsigned char b = bytes[i];
+        const int reach = b >= 0xF8 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (i + reach > cut)
+            return false;
+    }
+    return true;
 }
 
 int Utf8Carry(const unsigned char* bytes, int length) {
     for (int cut = length; cut > 0 && cut >= length - 8; --cut) {
         const unsigned char last = bytes[cut - 1];
         if (last < 0x80) {
-            if (AsciiCutIsSafe(bytes, cut)) return length - cut;
+            if ((cut == 1 || bytes[cut - 2] < 0x80) && NoLeadReachesPast(bytes, cut)) return length - cut;
             continue;
         }
         int lead = cut - 1;
         while (lead > 0 && lead > cut - 4 && (bytes[lead] & 0xC0) == 0x80) --lead;
         const unsigned char* p = bytes + lead;
         const int c = CXmlDocument::DecodeUtf8(p, bytes + cut);
-        if (bytes[lead] >= 0xC2 && c >= 0x80 && c <= 0x10FFFF && p == bytes + cut) return length - cut;
+        if (bytes[lead] >= 0xC2 && c >= 0x80 && c <= 0x10FFFF && p == bytes + cut && NoLeadReachesPast(bytes, cut))
+            return length - cut;
     }
     return XmlTextConverter::IncompleteUtf8Tail(reinterpret_cast<const char*>(bytes), length);
 }

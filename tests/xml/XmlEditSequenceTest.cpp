@@ -139,7 +139,8 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
                 cursor.nextIndex = doc.m_nodeStart;
                 XmlNodeSpan span;
                 cursor.ScanNode(span);
-                ASSERT_EQ(doc.m_nodeLength, span.length) << where << "\ngave " << testing::PrintToString(doc.GetDocumentText());
+                ASSERT_EQ(doc.m_nodeLength, span.length)
+                    << where << "\ngave " << testing::PrintToString(doc.GetDocumentText());
             }
             if (doc.GetDocumentText().size() > 3000)
                 break;
