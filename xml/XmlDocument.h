@@ -308,9 +308,15 @@ public:
     bool RemoveChildElement();
     bool RemoveNode();
     int FindSiblingElement(int parent, int after, XmlPathQuery& query) const;
-    // Removers behind the three removal calls.
+    // The last node that begins before position, scanning from `from`, a node
+    // boundary before it: its kind as node iteration gives it, start and
+    // length as a parse reads them (kind 0 when none begins there).
+    void ReadNodeBefore(int from, int position, XmlNodeSpan& node) const;
+    // Removers behind the three removal calls. Both refuse (-1, false), the
+    // text unchanged, a removal after which the text before it would read
+    // otherwise than the records say.
     int RemoveElementAt(int index);
-    void RemoveNodeAt(int parent, int& element, int& kind, int& start, int& length);
+    bool RemoveNodeAt(int parent, int& element, int& kind, int& start, int& length);
     int UnlinkRecord(int index);
     int ReleaseRecord(int index);
     int ReleaseSubtree(int index);

@@ -86,9 +86,33 @@ bool InsideOpenConstruct(const CXmlDocument& doc, int position) {
 }
 }  // namespace
 
+namespace {
+// The current non-element node goes with the text an edit shifts: a range
+// before it moves it, one inside it (an attribute of an instruction) changes
+// its length, and one that cuts into it or takes it whole leaves the element
+// before it current, so that no later read or edit uses an offset of text
+// that is gone.
+void FollowEdit(CXmlDocument& doc, int start, int count, int inserted) {
+    if (doc.m_nodeLength == 0)
+        return;
+    const int nodeEnd = doc.m_nodeStart + doc.m_nodeLength;
+    if (nodeEnd <= start)
+        return;
+    if (doc.m_nodeStart >= start + count) {
+        doc.m_nodeStart += inserted - count;
+    } else if (count < doc.m_nodeLength && start >= doc.m_nodeStart && start + count <= nodeEnd) {
+        doc.m_nodeLength += inserted - count;
+    } else {
+        const int element = doc.m_elementIndex;
+        doc.SetCurrentNode(element, element != 0 ? XML_TYPE_ELEMENT : 0, 0, 0);
+    }
+}
+}  // namespace
+
 void CXmlDocument::ReplaceText(int start, int count, XmlTextArg newText) {
     ++m_textVersion;
     const size_t insertLength = newText.IsNull() ? 0 : wcslen(newText.text);
+    FollowEdit(*this, start, count, int(insertLength));
     const size_t newLength = m_docText.size() + insertLength - size_t(count);
     if (m_docText.capacity() < newLength)
         m_docText.reserve(newLength + newLength / 2 + 128);
@@ -343,6 +367,21 @@ bool CXmlDocument::BuildNodeText(int kind, XmlTextArg text, std::wstring& markup
     return WriteNodeText(kind, text, markup) && NodeReadsAsKind(kind, markup, m_docFlags);
 }
 
+namespace {
+// Makes the node just written current. Text next to text reads as one node
+// with it, so a text is current as a parse reads it there, whole.
+void MakeNodeCurrent(CXmlDocument& doc, int parent, int element, int kind, int start, int length) {
+    XmlNodeSpan node;
+    node.kind = kind;
+    node.start = start;
+    node.length = length;
+    if ((kind == XML_TYPE_TEXT || kind == XML_TYPE_WHITESPACE) && length != 0 && !doc.InWriteFileMode())
+        doc.ReadNodeBefore(element != 0 ? doc.Record(element).End() : doc.Record(parent).ContentStart(), start + 1,
+                           node);
+    doc.SetCurrentNode(element, node.kind, node.start, node.length);
+}
+}  // namespace
+
 // A node that replaces its parent's whole content may not wipe out child
 // elements: their records would be left describing text that is gone.
 namespace {
@@ -486,8 +525,13 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
     // An edit must leave the name whole; at a "?" or "=" inside it the
     // attribute scan would insert there.
     const int nameStart = tagStart + (onElement ? 1 : 2);
-    const int nameLength = XmlTagNameLength(m_docText.c_str(), nameStart);
-    if (start < nameStart + nameLength)
+    int nameLength = XmlTagNameLength(m_docText.c_str(), nameStart);
+    // An instruction's target runs up to its "?>" («<?xml?>»): its "?" is
+    // no part of the name. Without a target the new attribute would read as
+    // the target.
+    if (!onElement && nameStart + nameLength > tagClose)
+        nameLength = tagClose - nameStart;
+    if (nameLength <= 0 || start < nameStart + nameLength)
         return false;
     const std::wstring replaced = m_docText.substr(size_t(start), size_t(count));
     ReplaceText(start, count, replacement);
@@ -509,8 +553,7 @@ bool CXmlDocument::SetElementAttribute(int index, XmlTextArg name, XmlTextArg va
         e.length += delta;
         ShiftFollowing(index, delta, false);
     } else {
-        ShiftAfterEdit(m_parentIndex, m_elementIndex, delta);
-        m_nodeLength += delta;
+        ShiftAfterEdit(m_parentIndex, m_elementIndex, delta);  // the instruction grew with the text
     }
     return true;
 }
@@ -545,9 +588,11 @@ bool CXmlDocument::SetElementData(int index, XmlTextArg text, int nodeFlags) {
             return false;
         if (m_nodeKind == XML_TYPE_LONE_END_TAG && !PairingKept(m_parentIndex, m_nodeStart, markup.c_str(), false))
             return false;
-        ReplaceText(m_nodeStart, m_nodeLength, markup);
-        ShiftAfterEdit(m_parentIndex, index, int(markup.size()) - m_nodeLength);
-        m_nodeLength = int(markup.size());
+        const int kind = m_nodeKind, start = m_nodeStart, length = m_nodeLength;
+        ReplaceText(start, length, markup);
+        ShiftAfterEdit(m_parentIndex, index, int(markup.size()) - length);
+        // The node was rewritten, not removed: it stays current.
+        MakeNodeCurrent(*this, m_parentIndex, index, kind, start, int(markup.size()));
         return true;
     }
     if (!XmlIsLiveElement(*this, index) || Record(index).firstChild != 0)
@@ -610,6 +655,6 @@ bool CXmlDocument::AddNode(int kind, XmlTextArg text, int nodeFlags) {
         LinkStreamRecord(element);
         return true;
     }
-    SetCurrentNode(element, kind, span.start, span.length);
+    MakeNodeCurrent(*this, parent, element, kind, span.start, span.length);
     return true;
 }

@@ -46,6 +46,7 @@ bool CXmlDocument::OpenReadFile(XmlTextArg path) {
     m_docFlags = (m_docFlags & ~XML_DOC_MARK_FLAGS) | (stream->streamFlags & XML_DOC_MARK_FLAGS) | XML_DOC_READ_FILE;
     stream->docText = &m_docText;
     stream->document = this;
+    stream->cutReported = stream->cutAtEnd;  // its event is in the report already
     m_fileStream = stream.release();
     StartReadFileRecords();
     return true;

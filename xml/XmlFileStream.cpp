@@ -89,6 +89,11 @@ bool XmlFileStream::ReportError(unsigned long errorNumber) {
 
 bool XmlFileStream::ReportFileError() { return ReportError(GetLastError()); }
 
+void XmlFileStream::ReportTruncation(std::wstring& report) const {
+    AddReportEvent(report, L"truncation_error", encoding.empty() ? L"ANSI" : encoding.c_str(), XML_EVENT_ENCODING,
+                   -1, -1);
+}
+
 bool XmlFileStream::CheckAppendMark(XmlTextArg path) {
     // Units of another size appended to a file would make it unreadable.
     FILE* existing = _wfopen(path.text, L"rb");
@@ -183,19 +188,21 @@ bool XmlFileStream::ReadBlock(void* buffer) {
     fileOffset += blockBytes;
     AddReportEvent(reportText, L"read", encoding, XML_EVENT_ENCODING | XML_EVENT_LENGTH, blockUnits, -1);
     int kept = 0;
-    if (unitSize == 4) {
-        uint32_t* units = static_cast<uint32_t*>(buffer);
-        for (int i = 0; i < blockUnits; ++i)
-            if (units[i] != 0) units[kept++] = units[i];
-    } else if (unitSize == 2) {
-        wchar_t* units = static_cast<wchar_t*>(buffer);
-        for (int i = 0; i < blockUnits; ++i)
-            if (units[i] != 0) units[kept++] = units[i];
-    } else {
-        char* bytes = static_cast<char*>(buffer);
-        for (int i = 0; i < blockUnits; ++i)
-            if (bytes[i] != 0) bytes[kept++] = bytes[i];
-    }
+    nullUnits.clear();
+    auto drop = [&](auto* units) {
+        for (int i = 0; i < blockUnits; ++i) {
+            if (units[i] != 0)
+                units[kept++] = units[i];
+            else
+                nullUnits.push_back(i);
+        }
+    };
+    if (unitSize == 4)
+        drop(static_cast<uint32_t*>(buffer));
+    else if (unitSize == 2)
+        drop(static_cast<wchar_t*>(buffer));
+    else
+        drop(static_cast<char*>(buffer));
     if (kept != blockUnits) {
         AddReportEvent(reportText, L"nulls_removed", XmlTextArg(), XML_EVENT_COUNT, blockUnits - kept, -1);
         blockUnits = kept;
@@ -223,11 +230,25 @@ bool XmlFileStream::TrimIncompleteTail(const void* block) {
     if (carry >= blockUnits * unitSize)
         return false;
     if (carry > 0) {
-        fileOffset -= carry;
+        // The carry counts units as they are after the nulls went: the file
+        // is read again from where its first one stood, nulls after it too.
+        const int keptUnits = blockUnits - carry / unitSize;
+        int from = keptUnits, nullsAfter = int(nullUnits.size());
+        for (int32_t at : nullUnits) {
+            if (at > from)
+                break;
+            ++from;
+            --nullsAfter;
+        }
+        const int heldBytes = (blockBytes / unitSize - from) * unitSize;
+        fileOffset -= heldBytes;
         Seek(file, fileOffset, SEEK_SET);
-        blockBytes -= carry;
-        blockUnits -= carry / unitSize;
+        blockBytes -= heldBytes;
+        blockUnits = keptUnits;
         AddReportEvent(reportText, L"read", XmlTextArg(), XML_EVENT_LENGTH | XML_EVENT_UPDATE, blockUnits, -1);
+        if (nullsAfter > 0)  // counted again with the next block
+            AddReportEvent(reportText, L"nulls_removed", XmlTextArg(), XML_EVENT_COUNT | XML_EVENT_UPDATE,
+                           int(nullUnits.size()) - nullsAfter, -1);
     }
     return true;
 }
@@ -306,7 +327,7 @@ bool XmlFileStream::ReadText(std::wstring& out) {
         return true;
     }
     const bool streaming = docText != nullptr;
-    bool detect = unitSize == 1 && encoding.empty();
+    bool detect = unitSize == 1 && encoding.empty() && !encodingDecided;
     bool detected = false;
     std::vector<char> buffer;
     for (;;) {
@@ -328,6 +349,7 @@ bool XmlFileStream::ReadText(std::wstring& out) {
             // A larger block after held-back bytes decides no more.
             detect = false;
             detected = true;
+            encodingDecided = true;
             // One rule for both read modes: the whole file decides.
             const bool utf8 = more ? RestIsUtf8(buffer.data(), blockUnits)
                                    : CXmlDocument::DetectUtf8(buffer.data(), blockUnits, nullptr, nullptr);
@@ -346,8 +368,7 @@ bool XmlFileStream::ReadText(std::wstring& out) {
             const int32_t grown =
                 int32_t(std::min<int64_t>(int64_t(blockBytes) * 2, std::min<int64_t>(left, INT32_MAX / 2)));
             if (grown == blockBytes) {
-                AddReportEvent(reportText, L"truncation_error", encoding.empty() ? L"ANSI" : encoding.c_str(),
-                               XML_EVENT_ENCODING, -1, -1);
+                ReportTruncation(reportText);
                 failed = true;
                 return false;
             }
@@ -356,10 +377,10 @@ bool XmlFileStream::ReadText(std::wstring& out) {
             continue;
         }
         if (!more && streaming && EndsInsideCharacter(buffer.data())) {
-            AddReportEvent(reportText, L"truncation_error", encoding.empty() ? L"ANSI" : encoding.c_str(),
-                           XML_EVENT_ENCODING, -1, -1);
-            failed = true;
-            return false;
+            // Read as a whole read reads it: everything before the cut
+            // character, and the cut reported.
+            ReportTruncation(reportText);
+            cutAtEnd = true;
         }
         break;
     }
@@ -532,28 +553,29 @@ bool XmlFileStream::ReadNextBlock() {
         return false;
     std::wstring& text = *docText;
     droppedUnits = 0;
-    // A block of nothing but nulls gives no text: read on.
+    const int length = int(text.size());
+    consumed = std::max(0, std::min(consumed, length));
+    const int unconsumed = length - consumed;
+    consumedBefore = consumed;
+    // Doubling stops before the basis would overflow.
+    if (unconsumed > length / 2 && blockBasis <= INT32_MAX / 4)
+        blockBasis *= 2;
+    // At least one unit of four bytes, so that every refill makes progress.
+    const int32_t bytes = int32_t(std::max<int64_t>((int64_t(blockBasis) - unconsumed) / 4 * 4 + 4, 4));
+    // A block of nothing but nulls gives no text: read on. The consumed text
+    // goes only when text comes, so that a refill bringing none leaves every
+    // offset the scanner holds true.
     while (fileOffset < fileLength) {
-        const int length = int(text.size());
-        consumed = std::max(0, std::min(consumed, length));
-        const int unconsumed = length - consumed;
-        consumedBefore = consumed;
-        // Doubling stops before the basis would overflow.
-        if (unconsumed > length / 2 && blockBasis <= INT32_MAX / 4)
-            blockBasis *= 2;
-        const int kept = DropConsumedText();
-        droppedUnits += consumed - kept;
-        // At least one unit of four bytes, so that every refill makes progress.
-        const int64_t bytes = (int64_t(blockBasis) - unconsumed) / 4 * 4 + 4;
-        blockBytes = int32_t(std::max<int64_t>(bytes, 4));
+        blockBytes = bytes;
         std::wstring block;
-        const bool read = ReadText(block);
-        consumed = kept;
-        if (!read) {
+        if (!ReadText(block)) {
             failed = true;
             return false;
         }
         if (!block.empty()) {
+            const int kept = DropConsumedText();
+            droppedUnits = consumed - kept;
+            consumed = kept;
             text += block;
             return true;
         }

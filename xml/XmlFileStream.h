@@ -48,6 +48,15 @@ struct XmlFileStream {
     // later edit is refused.
     bool failed = false;
     bool failureReported = false;  // read-file mode: the failing refill's events went to the document
+    // The file's last character is cut short: what comes before it is read,
+    // and the document's report says so once.
+    bool cutAtEnd = false;
+    bool cutReported = false;
+    // An unmarked, undeclared byte file was found UTF-8 or not: decided once
+    // for the whole file, as a whole read decides it.
+    bool encodingDecided = false;
+    // Where the null units that the last block read lost stood among its units.
+    std::vector<int32_t> nullUnits;
     // Write-file mode replaces this target when the mode is left whole
     // (empty when appending: the file is written in place).
     std::wstring replacedTarget;
@@ -87,6 +96,8 @@ struct XmlFileStream {
     bool WriteDocumentText(std::wstring& text, int count, bool flush);
     bool IsFirstBlock() const;
     bool ReportFileError();
+    // "truncation_error" with the file's encoding ("ANSI" while none is known).
+    void ReportTruncation(std::wstring& report) const;
     // The error of a step that is not a system call of its own.
     bool ReportError(unsigned long errorNumber);
 

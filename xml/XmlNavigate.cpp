@@ -3,6 +3,25 @@
 #include "XmlParser.h"
 #include "XmlPathQuery.h"
 
+void CXmlDocument::ReadNodeBefore(int from, int position, XmlNodeSpan& node) const {
+    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+    cursor.nextIndex = from;
+    XmlNodeSpan span;
+    node.kind = node.start = node.length = 0;
+    while (cursor.nextIndex < position) {
+        span.eventText.clear();
+        const int type = cursor.ScanNode(span);
+        if (type == XML_TYPE_END)
+            break;
+        // As node iteration names what the scanner found.
+        node.kind = type == XML_TYPE_END_TAG ? int(XML_TYPE_LONE_END_TAG)
+                    : type == XML_TYPE_ERROR ? int(XML_TYPE_BAD_NODE)
+                                             : type;
+        node.start = span.start;
+        node.length = span.length;
+    }
+}
+
 int CXmlDocument::FindSiblingElement(int parent, int after, XmlPathQuery& query) const {
     // Only a name relative to the current level can be searched here.
     if (query.queryKind != XML_QUERY_EMPTY && query.queryKind != XML_QUERY_RELATIVE)

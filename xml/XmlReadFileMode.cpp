@@ -54,6 +54,11 @@ int CXmlDocument::ReadFileNode(XmlNodeSpan& span, std::wstring& name, int& level
         m_reportText += s.reportText;
         s.failureReported = true;
     }
+    if (s.cutAtEnd && !s.cutReported) {
+        // The last refill read up to a character the file cuts short.
+        s.ReportTruncation(m_reportText);
+        s.cutReported = true;
+    }
     level = 0;
     if (type == XML_TYPE_ELEMENT) {
         name = cursor.TokenText();

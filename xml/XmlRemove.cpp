@@ -3,10 +3,55 @@
 #include "XmlDocument.h"
 #include "XmlParser.h"
 
+namespace {
+// Removes [start, start + length) when the text before it still reads as
+// it did: scanning from `from`, a node boundary before it, a node ends where
+// the range began, or a text runs on over the seam as the text after it
+// does. Otherwise (with «<!D<;» before and «>» after) the construct before
+// would now take in what follows it, which the records still list: the text
+// is left as it was. before: the last node beginning before the seam, read
+// as a parse of the new text reads it.
+bool RemoveKeepingNodes(CXmlDocument& doc, int from, int start, int length, XmlNodeSpan& before) {
+    const std::wstring removed = doc.GetDocumentText().substr(size_t(start), size_t(length));
+    doc.ReplaceText(start, length, XmlTextArg(L""));
+    doc.ReadNodeBefore(from, start, before);
+    bool kept = true;
+    if (before.start + before.length > start) {
+        const int end = before.start + before.length;
+        kept = before.kind == XML_TYPE_TEXT || before.kind == XML_TYPE_WHITESPACE;
+        XmlTokenCursor cursor(doc.GetDocumentText(), doc.m_docFlags, nullptr);
+        XmlNodeSpan span;
+        cursor.nextIndex = start;
+        while (kept && cursor.nextIndex < end) {
+            span.eventText.clear();
+            const int type = cursor.ScanNode(span);
+            kept = type == XML_TYPE_TEXT || type == XML_TYPE_WHITESPACE;
+        }
+        kept = kept && cursor.nextIndex == end;
+    }
+    if (!kept)
+        doc.ReplaceText(start, 0, removed);
+    return kept;
+}
+
+// Where the nodes before an element begin: after its previous sibling, or
+// at its parent's content.
+int NodesBefore(const CXmlDocument& doc, int parent, int previous) {
+    return previous != 0 ? doc.Record(previous).End() : doc.Record(parent).ContentStart();
+}
+
+int PreviousSibling(const CXmlDocument& doc, int index) {
+    const XmlElementRecord& e = doc.Record(index);
+    return (e.flags & XML_REC_FIRST_CHILD) ? 0 : e.prevSibling;
+}
+}  // namespace
+
 bool CXmlDocument::RemoveElement() {
     if (InFileMode() || m_elementIndex == 0 || m_nodeKind != XML_TYPE_ELEMENT)
         return false;
     const int before = RemoveElementAt(m_elementIndex);
+    if (before < 0)
+        return false;
     MoveTo(m_parentIndex, before, 0);
     return true;
 }
@@ -15,6 +60,8 @@ bool CXmlDocument::RemoveChildElement() {
     if (InFileMode() || m_childIndex == 0)
         return false;
     const int before = RemoveElementAt(m_childIndex);
+    if (before < 0)
+        return false;
     MoveTo(m_parentIndex, m_elementIndex, before);
     return true;
 }
@@ -23,8 +70,14 @@ bool CXmlDocument::RemoveNode() {
     const bool elementCurrent = m_elementIndex != 0 && m_nodeKind == XML_TYPE_ELEMENT;
     if (InFileMode() || (!elementCurrent && m_nodeLength == 0))
         return false;
-    int element = m_elementIndex, kind = m_nodeKind, start = m_nodeStart, length = m_nodeLength;
-    RemoveNodeAt(m_parentIndex, element, kind, start, length);
+    const int child = m_childIndex, wasKind = m_nodeKind, wasStart = m_nodeStart, wasLength = m_nodeLength;
+    int element = m_elementIndex, kind = wasKind, start = wasStart, length = wasLength;
+    if (!RemoveNodeAt(m_parentIndex, element, kind, start, length)) {
+        // The text is back as it was, and so is the position.
+        SetCurrentNode(m_elementIndex, wasKind, wasStart, wasLength);
+        m_childIndex = child;
+        return false;
+    }
     SetCurrentNode(element, kind, start, length);
     return true;
 }
@@ -35,11 +88,14 @@ int CXmlDocument::RemoveElementAt(int index) {
     XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
     // The line break that insertion put after the element goes with it.
     const int end = cursor.SkipWhitespaceBeforeTag(e.End());
-    ReplaceText(start, end - start, XmlTextArg(L""));
+    XmlNodeSpan before;
+    if (!RemoveKeepingNodes(*this, NodesBefore(*this, e.parent, PreviousSibling(*this, index)), start, end - start,
+                            before))
+        return -1;
     ShiftFollowing(index, start - end, true);
-    const int before = UnlinkRecord(index);
+    const int previous = UnlinkRecord(index);
     PruneBookmarks();
-    return before;
+    return previous;
 }
 
 int CXmlDocument::UnlinkRecord(int index) {
@@ -128,48 +184,32 @@ void CXmlDocument::PruneBookmarks() {
     }
 }
 
-namespace {
-// The kind node iteration gives what the scanner found.
-int IterationKind(int scanned) {
-    if (scanned == XML_TYPE_END_TAG)
-        return XML_TYPE_LONE_END_TAG;
-    if (scanned == XML_TYPE_ERROR)
-        return XML_TYPE_BAD_NODE;
-    return scanned;
-}
-}  // namespace
-
-void CXmlDocument::RemoveNodeAt(int parent, int& element, int& kind, int& start, int& length) {
+bool CXmlDocument::RemoveNodeAt(int parent, int& element, int& kind, int& start, int& length) {
     const int removedKind = kind;
+    int previous = element;
     if (kind == XML_TYPE_ELEMENT) {
         start = Record(element).start;
         length = Record(element).length;
+        previous = PreviousSibling(*this, element);
+    }
+    // The node just before the one that goes, as the text reads afterwards.
+    XmlNodeSpan before;
+    if (!RemoveKeepingNodes(*this, NodesBefore(*this, parent, previous), start, length, before))
+        return false;
+    if (kind == XML_TYPE_ELEMENT) {
         element = UnlinkRecord(element);
         PruneBookmarks();
     }
-    // Find the node just before the one that goes.
-    XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
-    cursor.nextIndex = element != 0 ? Record(element).End() : Record(parent).ContentStart();
-    int beforeStart = cursor.nextIndex, beforeKind = 0;
-    XmlNodeSpan span;
-    while (cursor.nextIndex < start) {
-        span.eventText.clear();
-        const int type = cursor.ScanNode(span);
-        if (type == XML_TYPE_END)
-            break;
-        beforeStart = span.start;
-        beforeKind = IterationKind(type);
+    if (before.length <= 0) {
+        before.start = before.length = 0;
+        before.kind = element != 0 ? int(XML_TYPE_ELEMENT) : 0;
     }
-    int beforeLength = start - beforeStart;
-    if (beforeLength <= 0) {
-        beforeStart = beforeLength = 0;
-        beforeKind = element != 0 ? XML_TYPE_ELEMENT : 0;
-    }
-    ReplaceText(start, length, XmlTextArg(L""));
     ShiftAfterEdit(parent, element, -length);
 
     if (removedKind == XML_TYPE_LONE_END_TAG) {
         // Clean again when nothing faulty is left in the content.
+        XmlTokenCursor cursor(m_docText, m_docFlags, nullptr);
+        XmlNodeSpan span;
         const XmlElementRecord& p = Record(parent);
         const int contentEnd = p.ContentStart() + p.ContentLength();
         cursor.nextIndex = p.ContentStart();
@@ -193,7 +233,8 @@ void CXmlDocument::RemoveNodeAt(int parent, int& element, int& kind, int& start,
         if (clean)
             Record(parent).flags &= ~uint32_t(XML_REC_ILL_FORMED);
     }
-    kind = beforeKind;
-    start = beforeStart;
-    length = beforeLength;
+    kind = before.kind;
+    start = before.start;
+    length = before.length;
+    return true;
 }

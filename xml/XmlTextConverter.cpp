@@ -89,22 +89,35 @@ int Utf7Carry(const char* bytes, int length) {
 }
 
 // UTF-8: a block is cut after a whole character or after two ASCII bytes,
-// where the system's decoder starts afresh whatever came before (after a bad
-// sequence it may read the next byte differently at the end of its input).
-// Bytes that no sequence can hold are converted where they are, so garbage
-// is never held back for more than a few bytes.
+// where the system's decoder starts afresh whatever came before, and only
+// where no lead byte before the cut would reach past it: at the end of its
+// input the decoder takes the bytes after a lead along as far as its
+// sequence would reach, ASCII, a whole character or not. Bytes that no
+// sequence can hold are converted where they are, so garbage is never held
+// back for more than a few bytes.
+bool NoLeadReachesPast(const unsigned char* bytes, int cut) {
+    for (int i = cut > 3 ? cut - 3 : 0; i < cut; ++i) {
+        const unsigned char b = bytes[i];
+        const int reach = b >= 0xF8 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (i + reach > cut)
+            return false;
+    }
+    return true;
+}
+
 int Utf8Carry(const unsigned char* bytes, int length) {
     for (int cut = length; cut > 0 && cut >= length - 8; --cut) {
         const unsigned char last = bytes[cut - 1];
         if (last < 0x80) {
-            if (cut == 1 || bytes[cut - 2] < 0x80) return length - cut;
+            if ((cut == 1 || bytes[cut - 2] < 0x80) && NoLeadReachesPast(bytes, cut)) return length - cut;
             continue;
         }
         int lead = cut - 1;
         while (lead > 0 && lead > cut - 4 && (bytes[lead] & 0xC0) == 0x80) --lead;
         const unsigned char* p = bytes + lead;
         const int c = CXmlDocument::DecodeUtf8(p, bytes + cut);
-        if (bytes[lead] >= 0xC2 && c >= 0x80 && c <= 0x10FFFF && p == bytes + cut) return length - cut;
+        if (bytes[lead] >= 0xC2 && c >= 0x80 && c <= 0x10FFFF && p == bytes + cut && NoLeadReachesPast(bytes, cut))
+            return length - cut;
     }
     return XmlTextConverter::IncompleteUtf8Tail(reinterpret_cast<const char*>(bytes), length);
 }
@@ -187,9 +200,11 @@ bool XmlTextConverter::FindIncompleteTail(int& carry) {
     CPINFO info;
     if (!GetCPInfo(UINT(s), &info) || info.MaxCharSize <= 1)
         return true;
-    // The probe needs three passing suffixes; a shorter block is walked by
-    // its lead bytes instead (its start is a character boundary).
-    if (sourceLength < 3) {
+    // A double-byte page pairs a lead byte with the byte after it, whatever
+    // that is; a block, whose start is a character boundary, is walked by its
+    // lead bytes. So is a block too short for the probe, which needs three
+    // passing suffixes (a lone lead byte at the end passes it as a whole).
+    if (sourceLength < 3 || (info.MaxCharSize == 2 && info.LeadByte[0] != 0)) {
         int i = 0;
         while (i < sourceLength)
             i += IsDBCSLeadByteEx(UINT(s), BYTE(bytes[i])) ? 2 : 1;

@@ -182,6 +182,10 @@ int XmlTokenCursor::PlainPairsStart() const {
     int i = nextIndex;
     while (IsSpace(text[i])) ++i;
     const int tagName = i;
+    // A quote there («<?"pi a="1"?>») opens a value for the general scan,
+    // which then reads the pairs after it otherwise.
+    if (text[i] == L'"' || text[i] == L'\'')
+        return -1;
     while (text[i] && !EndsAttributeName(text[i])) ++i;
     return (i == tagName || i > attrScanEnd) ? -1 : i;
 }

@@ -219,9 +219,12 @@ TEST(XmlTextConverter, Utf16AndUtf32UseTheOwnCoders) {
 TEST(XmlTextConverter, IncompleteTailsOfUnicodeBlocks) {
     const struct { Bytes bytes; int carry; } utf8[] = {
         {"ab\xE4\xB8", 2}, {"ab\xE4\xB8\xAD", 0}, {"a\xF0\x9F\x98", 3}, {"\xE4\xB8\xAD", 0}, {"abc", 0},
-        // A cut after a bad sequence waits for two ASCII bytes; bytes no
-        // sequence can hold are not held back for long.
+        // A cut after a bad sequence waits for two ASCII bytes, and never
+        // falls where a lead byte before it would reach past it (ASCII or a
+        // whole character after it); bytes no sequence can hold are not held
+        // back for long.
         {"\x80\x80", 0}, {"ab\xE4\x41", 2}, {"ab\xE4\x41\x41", 0}, {"\xF0\x9F", 2},
+        {"ab\xF3\x41\x41", 3}, {"ab\xF3\x41\x41\x41", 0}, {"ab\xF0\x9F\x41\x41", 0}, {"ab\xF3\xC4\xA1", 3},
     };
     for (const auto& c : utf8) {
         XmlTextConverter converter(L"UTF-8", c.bytes.data(), int(c.bytes.size()));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "XmlDocument.h"
+#include "XmlParser.h"
 #include "XmlTestSupport.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
 
     int edits = 0;
-    for (int run = 0; run < 300; ++run) {
+    for (int run = 0; run < 3000; ++run) {
         CXmlDocument doc(starts[run % startCount]);
         bool depthsAsParsed = HasUnendedElement(doc);
         for (int step = 0; step < 60; ++step) {
@@ -84,10 +85,13 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
                 case 6: edited = doc.AddElement(name, value, flags); break;
                 case 7: edited = doc.AddChildElement(name, value, flags); break;
                 case 8: edited = doc.SetAttribute(name, value); break;
-                case 9:
-                    edited = doc.SetElementData(doc.m_elementIndex, pick(2) ? value : nodeTexts[pick(nodeTextCount)],
+                case 9: {
+                    // The current element or node, or any element before or after it.
+                    const int index = pick(2) ? doc.m_elementIndex : pick(doc.m_nextFreeIndex);
+                    edited = doc.SetElementData(index, pick(2) ? value : nodeTexts[pick(nodeTextCount)],
                                                 flags & XML_NODE_CDATA_VALUE);
                     break;
+                }
                 case 10:
                     edited = doc.AddNode(nodeKinds[pick(kindCount)], pick(2) ? name : nodeTexts[pick(nodeTextCount)],
                                          flags);
@@ -129,7 +133,14 @@ TEST(XmlEditSequence, RandomEditsKeepTheRecordsRight) {
             depthsAsParsed = depthsAsParsed || HasUnendedElement(doc);
             ASSERT_EQ(CompareWithFreshParse(doc, !depthsAsParsed), "") << where << "\ngave " << testing::PrintToString(doc.GetDocumentText());
             if (doc.m_nodeLength != 0) {
+                // The current node is a node of the text, as a parse reads it there.
                 ASSERT_LE(size_t(doc.m_nodeStart + doc.m_nodeLength), doc.GetDocumentText().size()) << where;
+                XmlTokenCursor cursor(doc.GetDocumentText(), doc.m_docFlags, nullptr);
+                cursor.nextIndex = doc.m_nodeStart;
+                XmlNodeSpan span;
+                cursor.ScanNode(span);
+                ASSERT_EQ(doc.m_nodeLength, span.length)
+                    << where << "\ngave " << testing::PrintToString(doc.GetDocumentText());
             }
             if (doc.GetDocumentText().size() > 3000)
                 break;

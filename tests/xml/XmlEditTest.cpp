@@ -303,6 +303,42 @@ TEST(XmlEdit, SetAttributeInsertsOrReplacesTheValue) {
     }
 }
 
+// An instruction written with its target alone takes attributes as one
+// with attributes does: the "?" of its "?>" is no part of the target. One
+// without a target takes none.
+TEST(XmlEdit, SetAttributeOnInstructionsWithATargetOnly) {
+    struct Case {
+        const wchar_t* doc;
+        const wchar_t* text;  // nullptr: refused
+    } cases[] = {
+        {L"<?xml?><r/>", L"<?xml encoding=\"utf-8\"?><r/>"},
+        {L"<?xml ?><r/>", L"<?xml encoding=\"utf-8\" ?><r/>"},
+        {L"<?p?><r/>", L"<?p encoding=\"utf-8\"?><r/>"},
+        {L"<?xml-stylesheet?><r/>", L"<?xml-stylesheet encoding=\"utf-8\"?><r/>"},
+        {L"<?xml version=\"1.0\"?><r/>", L"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>"},
+        // Without a target the attribute would read as one.
+        {L"<?\?><r/>", nullptr},
+        {L"<? ?><r/>", nullptr},
+        {L"<?p?\?><r/>", nullptr},  // "?" ends the name for the scan, not for the parser
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.doc)));
+        CXmlDocument doc(c.doc);
+        ASSERT_EQ(doc.FindNextNode(XML_TYPE_PI), XML_TYPE_PI);
+        EXPECT_EQ(c.text != nullptr, doc.SetAttribute(L"encoding", L"utf-8"));
+        EXPECT_EQ(doc.GetDocumentText(), c.text ? c.text : c.doc);
+        if (c.text) {
+            EXPECT_EQ(L"utf-8", doc.GetAttribute(L"encoding"));
+            // The instruction is still current and whole.
+            CXmlDocument fresh(doc.GetDocumentText());
+            ASSERT_EQ(fresh.FindNextNode(XML_TYPE_PI), XML_TYPE_PI);
+            EXPECT_EQ(fresh.m_nodeLength, doc.m_nodeLength);
+            EXPECT_EQ(fresh.GetNodeName(), doc.GetNodeName());
+        }
+        ExpectRecordsLikeAFreshParse(doc);
+    }
+}
+
 // A quote the parser does not take as one (no "=" before it) once led the
 // attribute scan out of the tag; an edit must stay inside its own tag or be
 // refused, and never throw.
@@ -459,9 +495,10 @@ TEST(XmlEdit, AddNodeWritesEachKind) {
         int kind;
         const wchar_t* text;
         const wchar_t* result;
+        const wchar_t* data;  // of the node, when not the text
     } cases[] = {
         {XML_TYPE_COMMENT, L"text", L"<r/>\r\n<!--text-->\r\n"},
-        {XML_TYPE_TEXT, L"a<b", L"<r/>a&lt;b\r\n"},
+        {XML_TYPE_TEXT, L"a<b", L"<r/>a&lt;b\r\n", L"a<b\r\n"},  // read whole with the line break
         {XML_TYPE_PI, L"pi x", L"<r/>\r\n<?pi x?>\r\n"},
         {XML_TYPE_CDATA, L"c", L"<r/><![CDATA[c]]>\r\n"},
         {XML_TYPE_ELEMENT, L"e", L"<r/><e/>\r\n"},
@@ -475,7 +512,7 @@ TEST(XmlEdit, AddNodeWritesEachKind) {
         EXPECT_EQ(doc.m_nodeKind, c.kind);
         if (c.kind != XML_TYPE_ELEMENT && c.kind != XML_TYPE_LONE_END_TAG) {
             EXPECT_EQ(doc.m_elementIndex, 1);
-            EXPECT_EQ(doc.GetElementData(1), std::wstring(c.text));
+            EXPECT_EQ(doc.GetElementData(1), std::wstring(c.data ? c.data : c.text));
         }
         ExpectRecordsLikeAFreshParse(doc);
     }
@@ -593,6 +630,40 @@ TEST(XmlRemove, RemoveNodeMovesToTheNodeBefore) {
     EXPECT_EQ(text.GetDocumentText(), L"<r>u</r>");
     ExpectRecordsLikeAFreshParse(text);
     EXPECT_FALSE(CXmlDocument().RemoveNode());
+}
+
+// A removal that would let the construct before it take in what follows
+// it (a declaration cut short by the removed "<" would now reach on) is
+// refused with text, records and position as they were; a text before the
+// removed node that runs on into the text after it is read whole.
+TEST(XmlRemove, RemovalsThatWouldJoinTheConstructBeforeAreRefused) {
+    CXmlDocument doc(L"<!D<;<b>><r>");
+    ASSERT_TRUE(doc.FindNextElement(L"b"));
+    const int b = doc.m_elementIndex;
+    EXPECT_FALSE(doc.RemoveElement());
+    EXPECT_FALSE(doc.RemoveNode());
+    EXPECT_EQ(doc.GetDocumentText(), L"<!D<;<b>><r>");
+    EXPECT_EQ(b, doc.m_elementIndex);
+    EXPECT_EQ(XML_TYPE_ELEMENT, doc.m_nodeKind);
+    ExpectRecordsLikeAFreshParse(doc);
+
+    CXmlDocument node(L"<r><!D<;<!--c-->>t<a/></r>");
+    ASSERT_TRUE(node.FindNextElement(L"r") && node.EnterElement());
+    ASSERT_EQ(node.FindNextNode(XML_TYPE_COMMENT), XML_TYPE_COMMENT);
+    const int start = node.m_nodeStart, length = node.m_nodeLength;
+    EXPECT_FALSE(node.RemoveNode());
+    EXPECT_EQ(node.GetDocumentText(), L"<r><!D<;<!--c-->>t<a/></r>");
+    EXPECT_EQ(XML_TYPE_COMMENT, node.m_nodeKind);
+    EXPECT_EQ(start, node.m_nodeStart);
+    EXPECT_EQ(length, node.m_nodeLength);
+
+    CXmlDocument text(L"<r>x<!--c-->y<a/></r>");
+    ASSERT_TRUE(text.FindNextElement(L"r") && text.EnterElement());
+    ASSERT_EQ(text.FindNextNode(XML_TYPE_COMMENT), XML_TYPE_COMMENT);
+    ASSERT_TRUE(text.RemoveNode());
+    EXPECT_EQ(XML_TYPE_TEXT, text.m_nodeKind);
+    EXPECT_EQ(L"xy", text.GetElementData(text.m_elementIndex));
+    ExpectRecordsLikeAFreshParse(text);
 }
 
 TEST(XmlRemove, RemovingALoneEndTagCleansItsParent) {

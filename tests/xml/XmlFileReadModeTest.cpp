@@ -20,20 +20,25 @@ protected:
     std::wstring dir;
 };
 
+std::wstring ReadNodesWithDepths(CXmlDocument& doc) { return ReadNodesInOrder(doc, true); }
+// Damaged markup nests differently when read as a stream (an unended
+// element keeps what follows it): the nodes come in the same order all the same.
+std::wstring ReadNodesFlat(CXmlDocument& doc) { return ReadNodesInOrder(doc, false); }
+
 // What LoadFile reads and what read-file mode reads, side by side; the
 // read-file document is closed afterwards.
 struct BothReads {
     std::wstring loaded, streamed, report;
     bool opened = false, closed = false;
 };
-BothReads ReadBoth(const std::wstring& path) {
+BothReads ReadBoth(const std::wstring& path, std::wstring (*read)(CXmlDocument&) = ReadInDocumentOrder) {
     BothReads r;
     CXmlDocument whole;
     whole.LoadFile(path);
-    r.loaded = ReadInDocumentOrder(whole);
+    r.loaded = read(whole);
     CXmlDocument window;
     r.opened = window.OpenReadFile(path);
-    r.streamed = ReadInDocumentOrder(window);
+    r.streamed = read(window);
     r.report = window.m_reportText;
     r.closed = window.CloseFile();
     return r;
@@ -94,9 +99,17 @@ std::vector<Form> AllForms() {
     return forms;
 }
 
+// Markup that damages a document wherever it lands.
+const wchar_t* const kDamage[] = {
+    L"<a>", L"</a>", L"<b k='1'>", L"</b>", L"<", L">", L"<!--", L"-->", L"<![CDATA[", L"]]>", L"</",
+    L"<?p ", L"?>", L"'", L"\"", L"=", L"</zz>", L"<a", L"/>", L"&amp;", L"<!D", L"text ",
+};
+
 // A random document of random bytes between well-formed markup: byte files
 // get high bytes that may or may not spell characters (UTF-7 files base64
-// runs), wide files random units with lone surrogates.
+// runs), wide files random units with lone surrogates. Besides whole, a file
+// can be damaged by random markup, carry runs of null units anywhere (inside
+// characters too) or end anywhere, with a last character cut short.
 class RandomFile {
 public:
     RandomFile(unsigned seed, const Form& form) : rng_(seed), form_(form) {
@@ -107,18 +120,39 @@ public:
         sevenBit_ = page > 0 && MultiByteToWideChar(UINT(page), 0, "\xBC", 1, &c, 1) == 1 && c == L'<';
     }
 
-    std::string Make() {
+    enum Variant { kWhole, kDamaged, kNulls, kCut, kVariants };
+
+    std::string Make(int variant = kWhole) {
         std::wstring head;
         if (!form_.declared.empty())
             head = L"<?xml version=\"1.0\" encoding=\"" + form_.declared + L"\"?>\r\n";
         out_.clear();
-        if (form_.textFirst)
+        if (form_.textFirst || (variant != kWhole && Pick(3) == 0))
             Text(40);
         Emit(head);
         const size_t target = 1000 + rng_() % 24000;
         Emit(L"<r n=\"1\">");
         while (Size() < target) Element(1);
         Emit(L"</r>\r\n");
+        const int u = form_.unitSize;
+        auto anywhere = [&]() { return size_t(Pick(int(Size()))) * size_t(u); };
+        if (variant == kDamaged) {
+            for (int n = Pick(8); n >= 0; --n)
+                out_.insert(anywhere(), Units(kDamage[Pick(int(sizeof kDamage / sizeof *kDamage))]));
+        } else if (variant == kNulls) {
+            // In byte files also between the bytes of one character.
+            for (int n = Pick(12); n >= 0; --n)
+                out_.insert(anywhere(), std::string(size_t(u) * size_t(1 + Pick(Pick(8) == 0 ? 6000 : 4)), '\0'));
+        } else if (variant == kCut) {
+            out_.resize(out_.size() / 2 + size_t(Pick(int(Size() / 2 + 1))) * size_t(u));
+            static const char* const cutBytes[] = {"\xE4\xB8", "\xC3", "\xF0\x9F\x98", "\x82", ""};
+            if (u == 1)
+                out_ += cutBytes[Pick(5)];
+            else if (Pick(2) == 0)
+                out_ += std::string(size_t(1 + Pick(u - 1)), '<');  // part of a unit
+            else
+                out_ += WideUnits(L"\xD83D", u, form_.bigEndian).substr(0, size_t(Pick(2) * u));
+        }
         return form_.mark + out_;
     }
 
@@ -126,10 +160,11 @@ private:
     size_t Size() const { return out_.size() / size_t(form_.unitSize); }
     int Pick(int n) { return int(rng_() % unsigned(n)); }
 
-    void Emit(const std::wstring& markup) {
-        out_ += form_.unitSize == 1 ? std::string(markup.begin(), markup.end())
-                                    : WideUnits(markup, form_.unitSize, form_.bigEndian);
+    std::string Units(const std::wstring& markup) const {
+        return form_.unitSize == 1 ? std::string(markup.begin(), markup.end())
+                                   : WideUnits(markup, form_.unitSize, form_.bigEndian);
     }
+    void Emit(const std::wstring& markup) { out_ += Units(markup); }
     void Text(int maxPieces) {
         for (int i = Pick(maxPieces); i >= 0; --i) {
             switch (Pick(6)) {
@@ -198,18 +233,26 @@ private:
     std::string out_;
 };
 
+// Every file, whole, damaged, null-bearing or cut, reads alike element by
+// element (whole files) and node by node.
 TEST_F(XmlFileReadMode, SeededRandomFilesReadAlikeInBothModes) {
     const std::wstring path = Path(L"random.xml");
     const std::vector<Form> forms = AllForms();
     EXPECT_GT(forms.size(), size_t(60));
-    const unsigned files = 2400;
+    const unsigned files = 4800;
     for (unsigned i = 0; i < files; ++i) {
         const Form& form = forms[i % forms.size()];
+        const int variant = int(i / forms.size()) % RandomFile::kVariants;
         RandomFile file(i * 977 + 1, form);
-        WriteBytes(path, file.Make());
-        const BothReads r = ReadBoth(path);
-        const std::string what = "file " + std::to_string(i) + " declaring " +
-                                 std::string(form.declared.begin(), form.declared.end());
+        WriteBytes(path, file.Make(variant));
+        const std::string what = "file " + std::to_string(i) + " variant " + std::to_string(variant) +
+                                 " declaring " + std::string(form.declared.begin(), form.declared.end());
+        if (variant == RandomFile::kWhole) {
+            const BothReads r = ReadBoth(path);
+            ASSERT_TRUE(r.opened && r.closed) << what << " " << r.report;
+            ASSERT_EQ(FirstDifference(r.loaded, r.streamed), L"") << what;
+        }
+        const BothReads r = ReadBoth(path, variant == RandomFile::kWhole ? ReadNodesWithDepths : ReadNodesFlat);
         ASSERT_TRUE(r.opened && r.closed) << what << " " << r.report;
         ASSERT_EQ(FirstDifference(r.loaded, r.streamed), L"") << what;
     }
@@ -253,36 +296,65 @@ TEST_F(XmlFileReadMode, BlocksOfHeldBackBytesReadOnToTheEnd) {
     }
 }
 
-// A file whose last character is cut short has no safe cut at its end: the
-// reading reports it and fails, whether the cut falls in the first block or
-// in a later one.
-TEST_F(XmlFileReadMode, AFileCutInsideItsLastCharacterFails) {
+// A file whose last character is cut short is read as a whole read reads
+// it, everything before the cut character, whether the cut falls in the first
+// block or in a later one; the cut is reported.
+TEST_F(XmlFileReadMode, AFileCutInsideItsLastCharacterReadsAsAWholeRead) {
     std::string body = "<r>";
     for (int i = 0; body.size() < 50000; ++i) body += "<e>" + std::to_string(i) + "</e>";
+    std::string wide("\xFF\xFE", 2);
+    for (char c : body) wide += std::string(1, c) + '\0';
     const struct { std::string bytes; const wchar_t* encoding; } cases[] = {
         {"<r>ab\xE4\xB8", L"UTF-8"},
         {body + "\xE4\xB8", L"UTF-8"},
+        {body + "</r>\xE4\xB8", L"UTF-8"},
         {"<?xml version=\"1.0\" encoding=\"shift_jis\"?>" + body + "\x82", L"shift_jis"},
         {std::string("\xFF\xFE<\0r\0>\0a", 7), L"UTF-16LE"},
+        {wide + "<", L"UTF-16LE"},
+        {wide + std::string("\x3D\xD8", 2), L"UTF-16LE"},  // a high surrogate alone
         {std::string("<\0\0\0r\0\0\0>\0\0\0a\0", 14), L"utf-32le"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
         WriteBytes(Path(L"cut.xml"), c.bytes);
-        CXmlDocument doc;
-        bool read = doc.OpenReadFile(Path(L"cut.xml"));
-        std::wstring report = doc.m_reportText;
-        if (read) {
-            ASSERT_TRUE(doc.FindNextElement(L"r") && doc.EnterElement());
-            while (doc.FindNextElement(L"")) {
-            }
-            report = doc.m_reportText;
-            read = doc.CloseFile();
-        }
-        EXPECT_FALSE(read) << c.bytes.size();
-        EXPECT_EQ(c.encoding, EventAttribute(report, L"truncation_error", L"encoding")) << report;
-        // A whole read converts the cut character as it can.
-        std::wstring whole;
-        EXPECT_TRUE(CXmlDocument::ReadTextFile(Path(L"cut.xml"), whole, nullptr, nullptr, nullptr));
+        const BothReads r = ReadBoth(Path(L"cut.xml"), ReadNodesFlat);
+        EXPECT_TRUE(r.opened && r.closed) << r.report;
+        EXPECT_EQ(FirstDifference(r.loaded, r.streamed), L"");
+        EXPECT_GT(r.loaded.size(), size_t(2));
+        EXPECT_EQ(c.encoding, EventAttribute(r.report, L"truncation_error", L"encoding")) << r.report;
+    }
+}
+
+// Files whose last refill brings no text (a construct left open, then only
+// nulls; an odd last byte in UTF-16), an undeclared text-first file that is
+// not UTF-8 however UTF-8 its later blocks look, and a character split by a
+// null at a block's end: read node by node as a whole read reads them.
+TEST_F(XmlFileReadMode, RefillsReadOnAsAWholeReadDoes) {
+    std::string elements;
+    for (int i = 0; elements.size() < 30000; ++i) elements += "<e k='" + std::to_string(i) + "'>t</e>\r\n";
+    std::string wide("\xFF\xFE", 2);
+    for (char c : "<r>" + elements + "</r>tail") wide += std::string(1, c) + '\0';
+    const std::string nulls(5000, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        const wchar_t* expected;  // in the walk, or null
+    } cases[] = {
+        {"a comment never closed, then nulls", "<r>" + elements + "</r><!-- never closed" + nulls, L"never closed"},
+        {"text, then nulls", "<r>" + elements + "</r>tail text" + nulls, L"tail text"},
+        {"an odd last byte", wide + "x", L"tail"},
+        {"text first, not UTF-8", "text first <r><a>caf\xE9</a>" + elements + "<n>\xC3\xA9\xE4\xB8\xAD</n></r>",
+         L"[\xC3\xA9\xE4\xB8\xAD]"},
+        {"a null inside a held-back character", "<r>" + std::string(16377, 'a') + std::string("O\xE4\0\xB8\xAD</r>", 9),
+         L"aO\x4E2D]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(Path(L"refill.xml"), c.bytes);
+        const BothReads r = ReadBoth(Path(L"refill.xml"), ReadNodesWithDepths);
+        EXPECT_TRUE(r.opened && r.closed) << r.report;
+        EXPECT_EQ(FirstDifference(r.loaded, r.streamed), L"");
+        EXPECT_NE(std::wstring::npos, r.streamed.find(c.expected)) << r.streamed.substr(r.streamed.size() - 200);
     }
 }
 

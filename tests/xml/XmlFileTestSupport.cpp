@@ -62,21 +62,50 @@ std::wstring EventAttribute(const std::wstring& report, const wchar_t* event, co
     return L"<none>";
 }
 
+namespace {
+// Line breaks in names and values show as a sign of their own.
+std::wstring OneLine(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c == L'\n') c = 0x240A;
+    return text;
+}
+}  // namespace
+
+std::wstring ReadNodesInOrder(CXmlDocument& doc, bool depths) {
+    std::wstring out;
+    for (int depth = 0;;) {
+        const int kind = doc.FindNextNode(0);
+        if (kind == 0) {
+            if (depth == 0 || !doc.LeaveElement())
+                return out;
+            --depth;
+            continue;
+        }
+        if (depths)
+            out += std::to_wstring(depth) + L" ";
+        out += std::to_wstring(kind) + L" " + OneLine(doc.GetNodeName());
+        if (kind == XML_TYPE_ELEMENT) {
+            std::wstring name, value;
+            for (int i = 0; doc.GetAttributeAt(i, &name, &value); ++i)
+                out += L" " + OneLine(name) + L"=" + OneLine(value);
+            if (doc.EnterElement())
+                ++depth;
+        } else {
+            out += L" [" + OneLine(doc.GetElementData(doc.m_elementIndex)) + L"]";
+        }
+        out += L"\n";
+    }
+}
+
 std::wstring ReadInDocumentOrder(CXmlDocument& doc) {
-    // One line per element: line breaks in values show as a sign of their own.
-    auto oneLine = [](std::wstring text) {
-        for (wchar_t& c : text)
-            if (c == L'\n') c = 0x240A;
-        return text;
-    };
     std::wstring out;
     for (int depth = 0;;) {
         if (doc.FindNextElement(L"")) {
             out += std::to_wstring(depth) + L" " + doc.GetNodeName();
             std::wstring name, value;
             for (int i = 0; doc.GetAttributeAt(i, &name, &value); ++i)
-                out += L" " + oneLine(name) + L"=" + oneLine(value);
-            out += L" [" + oneLine(doc.GetElementData(doc.m_elementIndex)) + L"]\n";
+                out += L" " + OneLine(name) + L"=" + OneLine(value);
+            out += L" [" + OneLine(doc.GetElementData(doc.m_elementIndex)) + L"]\n";
             if (doc.EnterElement())
                 ++depth;
             continue;

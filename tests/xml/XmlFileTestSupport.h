@@ -19,3 +19,7 @@ std::wstring EventAttribute(const std::wstring& report, const wchar_t* event, co
 // Every element in document order, as the finds, enter, leave and reads see
 // it: one line each of depth, name, attributes and data.
 std::wstring ReadInDocumentOrder(CXmlDocument& doc);
+// Every node in document order as node iteration, enter and leave see it:
+// one line each of kind, name and data (an element's attributes instead),
+// after its depth when asked for.
+std::wstring ReadNodesInOrder(CXmlDocument& doc, bool depths);

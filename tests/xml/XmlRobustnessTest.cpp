@@ -208,4 +208,29 @@ TEST(XmlRobustness, PlainAttributeSearchAgreesWithTheGeneralScan) {
     }
     EXPECT_GT(decided, 10000);
 }
+
+// An instruction's target may begin with a quote, which opens a value for the
+// general scan: the pairs after it read otherwise, and so must every read.
+TEST(XmlRobustness, InstructionAttributesReadAsTheGeneralScanReadsThem) {
+    const wchar_t* const tags[] = {L"<?\"pi a=\"1\" b='2'?>", L"<?'pi a=\"1\" b='2'?>", L"<?p\"i a=\"1\" b='2'?>",
+                                   L"<?pi a=\"1\" b='2'?>"};
+    for (const wchar_t* tag : tags) {
+        CXmlDocument doc(std::wstring(tag) + L"<r/>");
+        ASSERT_EQ(doc.FindNextNode(XML_TYPE_PI), XML_TYPE_PI);
+        for (const wchar_t* name : {L"a", L"b", L"pi"}) {
+            // The general scan: the attributes by number.
+            std::wstring want, n, v;
+            for (int i = 0; doc.GetAttributeAt(i, &n, &v); ++i)
+                if (n == name) {
+                    want = v;
+                    break;
+                }
+            EXPECT_EQ(want, doc.GetAttribute(name)) << testing::PrintToString(std::wstring(tag)) << " " << name;
+        }
+    }
+    CXmlDocument quoted(L"<?\"pi a=\"1\" b='2'?><r/>");
+    ASSERT_EQ(quoted.FindNextNode(XML_TYPE_PI), XML_TYPE_PI);
+    EXPECT_EQ(L"", quoted.GetAttribute(L"a"));
+    EXPECT_EQ(L"2", quoted.GetAttribute(L"b"));
+}
 }  // namespace
