@@ -195,7 +195,7 @@ int CButtonST::SetStateBitmaps(HBITMAP image0, COLORREF key0, HBITMAP image1, CO
 
     HBITMAP made = nullptr; // the button's own copy, never the caller's
     if (used && copy) {
-        // Made before slot 0's mask blackens the key pixels of image0.
+        // Made from image0 before its key pixels are turned black.
         made = images[1] == kDarkerImage ? MakeDarkerBitmap(images[0], key0) : MakeGrayBitmap(images[0], key0);
         images[1] = made;
         keys[1] = key0;

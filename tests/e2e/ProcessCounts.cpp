@@ -18,16 +18,3 @@ DWORD FreeTlsSlotCount()
     for (DWORD slot : taken) TlsFree(slot);
     return static_cast<DWORD>(taken.size());
 }
-
-size_t PrivateCommittedBytes()
-{
-    size_t bytes = 0;
-    MEMORY_BASIC_INFORMATION region;
-    for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) bytes += region.RegionSize;
-        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-        if (next <= at) break; // the top of the address space
-        at = next;
-    }
-    return bytes;
-}

@@ -1,3 +1,4 @@
+#include "CommittedMemory.h"
 #include "XmlDocument.h"
 #include "XmlTestSupport.h"
 
@@ -158,22 +159,6 @@ TEST(XmlDocument, ReusedSegmentsParseAsFreshOnes) {
     }
 }
 
-// Committed private memory of the process, region by region as the system
-// reports it.
-size_t CommittedPrivateBytes() {
-    size_t total = 0;
-    MEMORY_BASIC_INFORMATION info;
-    for (const char* p = nullptr; VirtualQuery(p, &info, sizeof(info)) == sizeof(info);) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
-            total += info.RegionSize;
-        const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
-        if (next <= p)
-            break;
-        p = next;
-    }
-    return total;
-}
-
 // A freed large document leaves at most two kept segments (4 MB) with the
 // process, and releasing the pool gives those back too.
 TEST(XmlElementStore, FreedDocumentsGiveTheirMemoryBack) {
@@ -181,19 +166,19 @@ TEST(XmlElementStore, FreedDocumentsGiveTheirMemoryBack) {
     for (int i = 0; i < 600000; ++i) text += L"<a/>";
     text += L"</r>";
     XmlElementStore::ReleasePool();
-    const size_t before = CommittedPrivateBytes();
+    const size_t before = PrivateCommittedBytes();
     size_t during = 0;
     {
         CXmlDocument doc(text);
         ASSERT_EQ(600002, doc.m_nextFreeIndex);
-        during = CommittedPrivateBytes();
+        during = PrivateCommittedBytes();
     }
-    const size_t after = CommittedPrivateBytes();
+    const size_t after = PrivateCommittedBytes();
     const size_t mb = 1024 * 1024;
     EXPECT_GE(during, before + 600000 * sizeof(XmlElementRecord));  // the walk sees the records
     EXPECT_LE(after, before + 4 * mb) << (after - before) / 1024 << " KB kept";
     XmlElementStore::ReleasePool();
-    EXPECT_LE(CommittedPrivateBytes(), before + mb / 2);
+    EXPECT_LE(PrivateCommittedBytes(), before + mb / 2);
 }
 
 TEST(XmlDocument, SettingTextKeepsCapacityButNullReleasesIt) {
