@@ -71,9 +71,8 @@ public:
             m_status = File_StatusWith(ERR_STORE_BUSY, GetLastError());
             return;
         }
-        // An owner that died mid-save may have left its record half written,
-        // as a process ended without the mutex would have too; the store is
-        // ours now all the same.
+        // An owner that ended mid-call leaves the mutex abandoned: the turn
+        // is ours all the same.
         const DWORD waited = WaitForSingleObject(m_mutex, kStoreTurnWaitMs);
         if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return;
         m_status = File_StatusWith(ERR_STORE_BUSY, waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : GetLastError());
