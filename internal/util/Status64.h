@@ -29,6 +29,7 @@ constexpr Status64 ERR_PATH_SPLIT_FAILED = 0x1116;    // a path could not be spl
 constexpr Status64 ERR_FILE_SIZE_DIFFERS = 0x111E;    // compare: sizes or block lengths differ
 constexpr Status64 ERR_PATH_TOO_LONG = 0x1122;        // a generated path reached 260 characters
 constexpr Status64 ERR_RECORD_REFUSED = 0x1123;       // profile records: a text the file cannot hold as it is
+constexpr Status64 ERR_STORE_BUSY = 0x1124;           // profile records: the store's turn not had in time
 constexpr Status64 ERR_DIR_CREATE_FAILED = 0x11D0;    // a folder of the chain could not be created
 
 constexpr Status64 ERR_SID_CACHE_UNREADABLE = 0xE0030; // machine SID: neither account data nor cache readable

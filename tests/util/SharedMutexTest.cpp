@@ -1,3 +1,4 @@
+#include "sync/PathMutexName.h"
 #include "sync/SharedMutex.h"
 
 #include <aclapi.h>
@@ -77,4 +78,14 @@ TEST(SharedMutex, ASecondCreateOpensTheSameMutex)
     EXPECT_EQ(WAIT_OBJECT_0, otherWait);
     CloseHandle(second);
     CloseHandle(first);
+}
+
+TEST(PathMutexName, OneNamePerFileWhateverItsCase)
+{
+    const std::wstring name = Sync_PathMutexName(L"Global\\LvTest_", L"C:\\Data\\Store.ini");
+    EXPECT_EQ(name, Sync_PathMutexName(L"Global\\LvTest_", L"c:\\DATA\\store.INI"));
+    EXPECT_NE(name, Sync_PathMutexName(L"Global\\LvTest_", L"C:\\Data\\Store2.ini"));
+    EXPECT_NE(name, Sync_PathMutexName(L"Global\\LvOther_", L"C:\\Data\\Store.ini"));
+    ASSERT_EQ(14u + 16u, name.size());
+    EXPECT_EQ(std::wstring::npos, name.find(L'\\', 7)) << "a backslash past the namespace";
 }

@@ -98,8 +98,11 @@ int File_DeleteFolderTree(const wchar_t* folder, const std::vector<std::wstring>
     if (!folder || !*folder) return 0;
     std::wstring base = folder;
     if (base.back() != L'\\') base += L'\\';
+    // The entries go by their "\\?\" paths: to a plain path a listed name
+    // that ends in a dot or a blank means another file, or none.
+    base = File_ExtendedPath(base);
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((base + L"*.*").c_str(), &entry);
+    HANDLE find = FindFirstFileW((base + L"*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return 0;
     do {
         const std::wstring name = entry.cFileName;

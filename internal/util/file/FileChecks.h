@@ -13,8 +13,9 @@ bool IsDelete(std::wstring name, const std::vector<std::wstring>& exclusions);
 
 // Deletes (or defers) every file below the folder that the list, when given,
 // allows, and removes the subfolders that become empty; the folder itself
-// stays. Links and junctions are never followed. 1 when the folder could be
-// listed, 0 otherwise (also for a null or empty folder text).
+// stays. Links and junctions are never followed. Entries go by their "\\?\"
+// paths, so names ending in a dot or a blank go too. 1 when the folder could
+// be listed, 0 otherwise (also for a null or empty folder text).
 int File_DeleteFolderTree(const wchar_t* folder, const std::vector<std::wstring>* exclusions);
 
 // TRUE when the system accepts the file's signature, through a catalog that

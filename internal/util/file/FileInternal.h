@@ -23,6 +23,16 @@ struct FileStorageFacts {
     ULONG byteOffsetForPartitionAlignment;
 };
 
+// The path in the "\\?\" form, which the system takes name by name as it
+// stands: a last name ending in a dot or a blank, as folder listings give
+// such names, stays as written, where the plain path would name another file
+// or none. The folders before it are read as the system reads a plain path
+// (relative parts resolved). A "\\?\" or "\\.\" path comes back unchanged.
+std::wstring File_ExtendedPath(const std::wstring& path);
+// The system's own reading of a plain path (trailing dots and blanks of the
+// last name dropped), in the "\\?\" form.
+std::wstring File_ExtendedSystemPath(const std::wstring& path);
+
 // Opens with full sharing (read, write, delete).
 HANDLE File_OpenShared(const wchar_t* path, DWORD access, DWORD disposition, DWORD flags);
 

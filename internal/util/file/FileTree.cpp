@@ -2,6 +2,7 @@
 
 #include "file/FileHooks.h"
 
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -12,6 +13,20 @@ void HideNewFolder(const std::wstring& folder)
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & hiddenSystem) == hiddenSystem) return;
     SetFileAttributesW(folder.c_str(), hiddenSystem);
+}
+
+// The length of the text's root that a chain starts from and never makes:
+// "\\?\X:", "\\?\UNC\server\share", or another "\\?\" name up to its first
+// backslash; 0 for a plain path, whose drive shows as existing.
+size_t ExtendedRootLength(const std::wstring& text)
+{
+    if (text.compare(0, 4, L"\\\\?\\") != 0) return 0;
+    size_t end = text.find(L'\\', 4);
+    if (_wcsnicmp(text.c_str() + 4, L"UNC\\", 4) == 0) {
+        end = text.find(L'\\', 8); // after the server
+        if (end != std::wstring::npos) end = text.find(L'\\', end + 1);
+    }
+    return end == std::wstring::npos ? text.size() : end;
 }
 
 } // namespace
@@ -25,8 +40,10 @@ Status64 File_CreateDirTree(const wchar_t* path, int parentsOnly, int hide)
     std::wstring text = path;
     std::vector<size_t> missing;
     size_t length = text.size();
+    const size_t root = ExtendedRootLength(text);
     for (;;) {
         while (length > 0 && text[length - 1] == L'\\') --length;
+        if (root > 0 && length <= root) break;
         const wchar_t cut = text[length];
         text[length] = L'\0';
         const bool exists = GetFileAttributesW(text.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -58,7 +75,14 @@ Status64 File_DeleteOrDefer(const wchar_t* path)
 {
     if (!path) return ERR_NULL_ARGUMENT;
     try {
-        const std::wstring file = path;
+        // The name as written, which a folder listing gives (ending in a dot
+        // or a blank included); failing that, what the system finds under the
+        // plain path. Every step then goes by the one form.
+        std::wstring file = File_ExtendedPath(path);
+        if (File_GetModifyTimeText(file.c_str()).empty()) {
+            const std::wstring plain = File_ExtendedSystemPath(path);
+            if (!File_GetModifyTimeText(plain.c_str()).empty()) file = plain;
+        }
         const std::wstring spare = file + L".todel";
         if (File_GetModifyTimeText(file.c_str()).empty()) {
             DeleteFileW(spare.c_str());

@@ -3,6 +3,8 @@
 #include "file/FileInternal.h"
 #include "log/LogHelper.h"
 #include "string/WstringHelper.h"
+#include "sync/PathMutexName.h"
+#include "sync/SharedMutex.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -12,11 +14,14 @@
 
 namespace {
 
+const wchar_t kStoreMutexPrefix[] = L"Global\\LvPeculiarFileStore_";
 const DWORD kValueRoom = 1024;
 const DWORD kSectionNamesRoom = 8080;
 const DWORD kSectionNamesRoomLimit = 1u << 22; // no real file comes near it
-// How long the store's conversion waits while a profile write holds the file.
-const DWORD kStoreTurnWaitMs = 500;
+// How long the store's conversion waits while another program holds the file.
+const DWORD kConversionWaitMs = 500;
+// How long a save, load or removal waits for the store's turn.
+const DWORD kStoreTurnWaitMs = 5000;
 const unsigned char kUtf16Mark[] = {0xFF, 0xFE};
 
 struct NumberKey {
@@ -52,6 +57,40 @@ const RecordKeys kFolderKeys = {kFolderNumbers, 5, kFolderTexts, 1};
 const RecordKeys kDocumentKeys = {kDocumentNumbers, 4, kDocumentTexts, 2};
 
 std::wstring StorePath() { return Path_GetModuleDir(nullptr) + L"ClientPeculiarFileInfo.ini"; }
+
+// One save, load or removal at a time, across the threads and processes of
+// every user: a profile write reads the whole file and writes it back, so
+// two writers at once lose each other's sections, and a reader meets
+// records half written.
+class StoreTurn {
+public:
+    explicit StoreTurn(const std::wstring& file)
+        : m_mutex(Sync_CreateSharedMutex(Sync_PathMutexName(kStoreMutexPrefix, file)))
+    {
+        if (!m_mutex) {
+            m_status = File_StatusWith(ERR_STORE_BUSY, GetLastError());
+            return;
+        }
+        // An owner that ended mid-call leaves the mutex abandoned: the turn
+        // is ours all the same.
+        const DWORD waited = WaitForSingleObject(m_mutex, kStoreTurnWaitMs);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return;
+        m_status = File_StatusWith(ERR_STORE_BUSY, waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : GetLastError());
+    }
+    ~StoreTurn()
+    {
+        if (m_mutex && m_status == 0) ReleaseMutex(m_mutex);
+        if (m_mutex) CloseHandle(m_mutex);
+    }
+    StoreTurn(const StoreTurn&) = delete;
+    StoreTurn& operator=(const StoreTurn&) = delete;
+    // 0 while the turn is this caller's.
+    Status64 Status() const { return m_status; }
+
+private:
+    HANDLE m_mutex;
+    Status64 m_status = 0;
+};
 
 const wchar_t* TextField(const PECULIAR_FILE_INFO& record, const TextKey& key)
 {
@@ -188,7 +227,7 @@ Status64 MakeStoreUnicode(const std::wstring& file)
     for (const DWORD start = GetTickCount();;) {
         held.Reset(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (held.IsOpen() || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount() - start > kStoreTurnWaitMs)
+        if (held.IsOpen() || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount() - start > kConversionWaitMs)
             break;
         Sleep(1);
     }
@@ -264,6 +303,8 @@ BOOL Ini_SetString(const wchar_t* file, const wchar_t* section, const wchar_t* k
 Status64 PeculiarFileInfo_Save(const FileRecordList& list)
 {
     const std::wstring file = StorePath();
+    const StoreTurn turn(file);
+    if (turn.Status() != 0) return turn.Status();
     Status64 status = 0;
     bool unicode = false; // the store made UTF-16 before the first write
     for (int i = 0; i < list.count; ++i) {
@@ -294,14 +335,16 @@ Status64 PeculiarFileInfo_Save(const FileRecordList& list)
     return status;
 }
 
-void PeculiarFileInfo_Load(FileRecordList& list)
+Status64 PeculiarFileInfo_Load(FileRecordList& list)
 {
     const PECULIAR_FILE_INFO* first = RecordAt(list, 0);
-    if (!first) return;
+    if (!first) return 0;
     // Kept by value: appending may move the store under the first record.
     const int32_t wantedKind = first->kind;
     const bool anyKind = first->kindFilter == 0;
     const std::wstring file = StorePath();
+    const StoreTurn turn(file);
+    if (turn.Status() != 0) return turn.Status();
     for (const std::wstring& section : SectionNames(file)) {
         const RecordKeys* keys = section.find(L"FolderType") != std::wstring::npos     ? &kFolderKeys
                                  : section.find(L"DocumentType") != std::wstring::npos ? &kDocumentKeys
@@ -316,11 +359,14 @@ void PeculiarFileInfo_Load(FileRecordList& list)
             SetField(record, keys->texts[k], Ini_GetString(file.c_str(), section.c_str(), keys->texts[k].key, L""));
         if (anyKind || record.kind == wantedKind) list.Append(&record);
     }
+    return 0;
 }
 
 Status64 PeculiarFileInfo_DeleteSections(const FileRecordList& list)
 {
     const std::wstring file = StorePath();
+    const StoreTurn turn(file);
+    if (turn.Status() != 0) return turn.Status();
     Status64 status = 0;
     for (int i = 0; i < list.count; ++i) {
         const PECULIAR_FILE_INFO* record = RecordAt(list, i);
@@ -333,4 +379,12 @@ Status64 PeculiarFileInfo_DeleteSections(const FileRecordList& list)
     return status;
 }
 
-void PeculiarFileInfo_DeleteFile() { DeleteFileW(StorePath().c_str()); }
+void PeculiarFileInfo_DeleteFile()
+{
+    const std::wstring file = StorePath();
+    // Not in the middle of another's save, which would go on in a new file.
+    const StoreTurn turn(file);
+    if (turn.Status() == 0) DeleteFileW(file.c_str());
+}
+
+std::wstring PeculiarFileInfo_TurnMutexName() { return Sync_PathMutexName(kStoreMutexPrefix, StorePath()); }

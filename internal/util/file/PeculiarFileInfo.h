@@ -32,6 +32,11 @@ std::wstring Ini_GetString(const wchar_t* file, const wchar_t* section, const wc
 // FALSE when the system refused the write.
 BOOL Ini_SetString(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* value);
 
+// The four record functions take the store's turn first: one at a time
+// across the threads and processes of every user. A turn not had within 5
+// seconds gives ERR_STORE_BUSY (WAIT_TIMEOUT, or the system error when the
+// turn's mutex could not be opened, in the high half) and touches nothing.
+
 // Writes each folder and document record to its section, in a store kept as
 // UTF-16 (a new or ANSI store is turned into UTF-16 first, its sections kept),
 // so that every record saved loads back as it was. A record the file would
@@ -44,10 +49,14 @@ BOOL Ini_SetString(const wchar_t* file, const wchar_t* section, const wchar_t* k
 Status64 PeculiarFileInfo_Save(const FileRecordList& list);
 // Appends a record per folder and document section of the file whose kind is
 // that of the list's first record (every one when that record's kindFilter is
-// 0). An empty list is left alone.
-void PeculiarFileInfo_Load(FileRecordList& list);
+// 0). An empty list is left alone. 0, or ERR_STORE_BUSY with nothing appended.
+Status64 PeculiarFileInfo_Load(FileRecordList& list);
 // Removes the sections of the list's folder and document records; a record
 // whose texts hold a line break or whose section name would hold "]" is
 // refused alike: 0, or ERR_RECORD_REFUSED.
 Status64 PeculiarFileInfo_DeleteSections(const FileRecordList& list);
+// Left alone when the turn is not had.
 void PeculiarFileInfo_DeleteFile();
+
+// The named mutex whose owner has the store's turn.
+std::wstring PeculiarFileInfo_TurnMutexName();

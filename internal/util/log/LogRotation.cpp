@@ -5,6 +5,7 @@
 #include "file/FileHelper.h"
 #include "file/ProductPaths.h"
 #include "string/WstringHelper.h"
+#include "sync/PathMutexName.h"
 
 namespace {
 
@@ -143,15 +144,7 @@ HANDLE Log_OpenAfterRotation(const wchar_t* path)
 
 std::wstring Log_RotationMutexName(const std::wstring& path)
 {
-    // Paths differ only in case on this system; the name may not hold backslashes.
-    std::wstring upper = path;
-    if (!upper.empty()) CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
-    unsigned long long hash = 1469598103934665603ull; // FNV-1a
-    for (wchar_t c : upper) {
-        hash ^= static_cast<unsigned short>(c);
-        hash *= 1099511628211ull;
-    }
-    return Wstring_Format(L"Global\\LvLogRotation_%016I64X", hash);
+    return Sync_PathMutexName(L"Global\\LvLogRotation_", path);
 }
 
 unsigned Log_GetBackupIndex(std::wstring baseName)

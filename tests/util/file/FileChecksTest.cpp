@@ -50,8 +50,10 @@ TEST(IsDelete, LogsEachPatternTried)
     EXPECT_TRUE(log.Has(L"dqv bRet = 1"));
 }
 
-std::set<std::wstring> Remaining(const std::wstring& folder)
+// Every name below the folder, as the listing gives it.
+std::set<std::wstring> Remaining(const std::wstring& plainOrExact)
 {
+    const std::wstring folder = ScratchFolder::Exact(plainOrExact);
     std::set<std::wstring> names;
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
@@ -85,6 +87,26 @@ TEST(DeleteFolderTree, KeepsProtectedFilesAndTheirFolders)
     EXPECT_EQ(1, File_DeleteFolderTree((scratch.Dir() + L"\\").c_str(), nullptr));
     EXPECT_TRUE(Remaining(scratch.Dir()).empty());
     EXPECT_TRUE(ScratchFolder::Exists(scratch.Dir()));
+}
+
+TEST(DeleteFolderTree, NamesEndingInADotOrABlank)
+{
+    // Names that only the "\\?\" form makes, as archives, shares and programs
+    // that resist deletion leave them: to a plain path the system drops a
+    // last name's trailing dots and blanks.
+    ScratchFolder scratch;
+    for (const wchar_t* folder : {L"sub ", L"sub \\deep.", L"keep "})
+        ASSERT_TRUE(CreateDirectoryW(scratch.ExactAt(folder).c_str(), nullptr)) << GetLastError();
+    for (const wchar_t* file : {L"sp ", L"dot.", L"dots..", L"sub \\in.txt", L"sub \\deep.\\x ", L"keep \\a.log "})
+        scratch.WriteExact(file, "x");
+    ASSERT_EQ(9u, Remaining(scratch.Dir()).size());
+
+    const Patterns logs = {L"*.log "};
+    EXPECT_EQ(1, File_DeleteFolderTree(scratch.Dir().c_str(), &logs));
+    EXPECT_EQ((std::set<std::wstring>{L"keep ", L"keep \\a.log "}), Remaining(scratch.Dir()));
+    // The folder given may end in a blank too.
+    EXPECT_EQ(1, File_DeleteFolderTree(scratch.At(L"keep ").c_str(), nullptr));
+    EXPECT_EQ((std::set<std::wstring>{L"keep "}), Remaining(scratch.Dir()));
 }
 
 TEST(DeleteFolderTree, Refusals)

@@ -80,6 +80,32 @@ TEST(CreateDirTree, Failures)
     EXPECT_TRUE(IsFolder(scratch.At(L"q")));
 }
 
+TEST(CreateDirTree, ExtendedChainWithNoLevelPresent)
+{
+    // Nothing of the chain exists below the drive: "\\?\C:" is its root.
+    const std::wstring top = L"C:\\lvdirtree_" + std::to_wstring(GetCurrentProcessId());
+    ScratchFolder::RemoveTree(top);
+    const std::wstring extended = L"\\\\?\\" + top;
+    const struct {
+        std::wstring path;
+        int parentsOnly;
+        std::vector<std::wstring> made, notMade;
+    } cases[] = {
+        {extended + L"\\x\\y", 0, {top, top + L"\\x", top + L"\\x\\y"}, {}},
+        {extended + L"\\x\\y\\", 0, {top + L"\\x\\y"}, {}}, // again: done at once
+        {extended + L"2\\a\\file.txt", 1, {top + L"2", top + L"2\\a"}, {top + L"2\\a\\file.txt"}},
+        {L"\\\\?\\C:\\", 0, {L"C:\\"}, {}},
+    };
+    for (const auto& c : cases) {
+        const Status64 status = File_CreateDirTree(c.path.c_str(), c.parentsOnly, 0);
+        EXPECT_EQ(0u, status) << c.path << " error " << (status >> 32);
+        for (const std::wstring& made : c.made) EXPECT_TRUE(IsFolder(made)) << made;
+        for (const std::wstring& notMade : c.notMade) EXPECT_FALSE(ScratchFolder::Exists(notMade)) << notMade;
+    }
+    ScratchFolder::RemoveTree(top);
+    ScratchFolder::RemoveTree(top + L"2");
+}
+
 struct LongPathCall {
     std::wstring path;
     Status64 status;
@@ -194,6 +220,48 @@ TEST_F(DeleteOrDefer, LockedFileStaysScheduledUnderItsName)
     EXPECT_EQ(ERR_FILE_COPY_FAILED | (static_cast<Status64>(ERROR_ACCESS_DENIED) << 32),
               File_DeleteOrDefer(path.c_str()));
     EXPECT_TRUE(ScratchFolder::Exists(path));
+}
+
+TEST_F(DeleteOrDefer, NamesEndingInADotOrABlank)
+{
+    // The plain path of a name that a listing gives: the file itself goes,
+    // not the one the system would read the path as.
+    for (const wchar_t* name : {L"sp ", L"dot.", L"both. .", L"dot"}) m_scratch.WriteExact(name, "x");
+    for (const wchar_t* name : {L"sp ", L"dot.", L"both. ."}) {
+        EXPECT_EQ(0u, File_DeleteOrDefer(m_scratch.At(name).c_str())) << name;
+        EXPECT_FALSE(ScratchFolder::Exists(m_scratch.ExactAt(name))) << name;
+    }
+    EXPECT_TRUE(ScratchFolder::Exists(m_scratch.At(L"dot")));
+    // With nothing of the name as written, the path is the system's reading.
+    EXPECT_EQ(0u, File_DeleteOrDefer(m_scratch.At(L"dot. ").c_str()));
+    EXPECT_FALSE(ScratchFolder::Exists(m_scratch.At(L"dot")));
+
+    // One that cannot go stays under its name, scheduled so, and says so.
+    const std::wstring held = m_scratch.WriteExact(L"held ", "keep");
+    {
+        LockedFile locked(held);
+        EXPECT_EQ(ERR_FILE_DELETE_DEFERRED, File_DeleteOrDefer(m_scratch.At(L"held ").c_str()));
+    }
+    EXPECT_TRUE(ScratchFolder::Exists(held));
+    EXPECT_FALSE(ScratchFolder::Exists(m_scratch.ExactAt(L"held .todel")));
+    EXPECT_TRUE(RestartList::Schedules(m_scratch.At(L"held ")));
+    // Given in the exact form, and free again, it goes.
+    EXPECT_EQ(0u, File_DeleteOrDefer(held.c_str()));
+    EXPECT_FALSE(ScratchFolder::Exists(held));
+
+    // One that can only be moved aside (a loaded image) gets the spare of
+    // the name as written.
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_NE(0u, GetModuleFileNameW(nullptr, self, MAX_PATH));
+    const std::wstring image = m_scratch.ExactAt(L"img.exe.");
+    ASSERT_TRUE(CopyFileW(self, image.c_str(), FALSE));
+    HMODULE loaded = LoadLibraryExW(image.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(nullptr, loaded) << GetLastError();
+    EXPECT_EQ(ERR_FILE_DELETE_DEFERRED, File_DeleteOrDefer(m_scratch.At(L"img.exe.").c_str()));
+    EXPECT_FALSE(ScratchFolder::Exists(image));
+    EXPECT_TRUE(ScratchFolder::Exists(m_scratch.ExactAt(L"img.exe..todel")));
+    EXPECT_TRUE(RestartList::Schedules(m_scratch.At(L"img.exe..todel")));
+    FreeLibrary(loaded);
 }
 
 TEST_F(DeleteOrDefer, FolderIsRefused)

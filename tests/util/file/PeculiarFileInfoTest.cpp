@@ -1,7 +1,9 @@
 #include "file/FileHelper.h"
 #include "file/PeculiarFileInfo.h"
 #include "string/WstringHelper.h"
+#include "sync/SharedMutex.h"
 #include "LogCapture.h"
+#include "PeculiarRecords.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +11,17 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// The store lives beside the host executable: these tests run in the copy of
-// file_tests that the file_ini_tests ctest entry starts from C:, never beside
-// the build.
 class PeculiarFileInfo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::wstring dir = Path_GetModuleDir(nullptr);
-        if (dir.size() < 2 || (dir[0] != L'C' && dir[0] != L'c') || dir[1] != L':')
-            GTEST_SKIP() << "runs from its copy under C: (ctest entry file_ini_tests)";
-        m_file = dir + L"ClientPeculiarFileInfo.ini";
+        if (!StoreTestsMayRun()) GTEST_SKIP() << "runs from its copy under C: (ctest entry file_ini_tests)";
+        m_file = Path_GetModuleDir(nullptr) + L"ClientPeculiarFileInfo.ini";
         PeculiarFileInfo_DeleteFile();
     }
     void TearDown() override
@@ -50,63 +48,11 @@ protected:
     std::wstring m_file;
 };
 
-PECULIAR_FILE_INFO Blank(int32_t type, int32_t kind)
-{
-    PECULIAR_FILE_INFO record;
-    std::memset(&record, 0, sizeof record);
-    record.objectType = type;
-    record.kind = kind;
-    return record;
-}
-
-PECULIAR_FILE_INFO Folder(int32_t type, int32_t folderId, int32_t parent, int32_t root, int32_t kind,
-                          const std::wstring& name)
-{
-    PECULIAR_FILE_INFO record = Blank(type, kind);
-    record.folderId = folderId;
-    record.id = parent;
-    record.secondId = root;
-    wcsncpy(record.folderName, name.c_str(), 1022);
-    return record;
-}
-
-PECULIAR_FILE_INFO Document(int32_t type, int32_t id, int32_t last, int32_t kind, const std::wstring& name,
-                            const std::wstring& keywords)
-{
-    PECULIAR_FILE_INFO record = Blank(type, kind);
-    record.id = id;
-    record.secondId = last;
-    wcsncpy(record.documentName, name.c_str(), 126);
-    wcsncpy(record.keywords, keywords.c_str(), 510);
-    return record;
-}
-
-Status64 Save(const std::vector<PECULIAR_FILE_INFO>& records)
-{
-    FileRecordList list;
-    for (const PECULIAR_FILE_INFO& record : records) list.Append(&record);
-    return PeculiarFileInfo_Save(list);
-}
-
 Status64 DeleteSections(const std::vector<PECULIAR_FILE_INFO>& records)
 {
     FileRecordList list;
     for (const PECULIAR_FILE_INFO& record : records) list.Append(&record);
     return PeculiarFileInfo_DeleteSections(list);
-}
-
-// Loads with a first record of the kind and filter given; the records loaded.
-std::vector<PECULIAR_FILE_INFO> Load(int32_t kind, int32_t kindFilter)
-{
-    FileRecordList list;
-    PECULIAR_FILE_INFO first = Blank(0, kind);
-    first.kindFilter = kindFilter;
-    list.Append(&first);
-    PeculiarFileInfo_Load(list);
-    std::vector<PECULIAR_FILE_INFO> loaded;
-    for (int i = 1; i < list.count; ++i)
-        loaded.push_back(*reinterpret_cast<const PECULIAR_FILE_INFO*>(list.At(i)));
-    return loaded;
 }
 
 TEST_F(PeculiarFileInfo, SavedSectionsAndKeys)
@@ -261,13 +207,6 @@ PECULIAR_FILE_INFO Named(int32_t type, int32_t id, const std::wstring& name)
 {
     if (type == PFI_OBJECT_FOLDER || type == PFI_OBJECT_FOLDER_BY_NAME) return Folder(type, id, 7, 1, 3, name);
     return Document(type, id, 41, 3, name, name);
-}
-
-bool SameRecord(const PECULIAR_FILE_INFO& a, const PECULIAR_FILE_INFO& b)
-{
-    return a.objectType == b.objectType && a.folderId == b.folderId && a.id == b.id && a.secondId == b.secondId &&
-           a.kind == b.kind && std::wstring(a.folderName) == b.folderName &&
-           std::wstring(a.documentName) == b.documentName && std::wstring(a.keywords) == b.keywords;
 }
 
 TEST_F(PeculiarFileInfo, EveryNameSavedComesBackAsItWas)
@@ -426,6 +365,55 @@ TEST_F(PeculiarFileInfo, LostWritesAreReported)
     const Status64 lost = Save({Folder(288, 2, 0, 1, 2, L"b"), Folder(288, 3, 0, 1, 2, L" c")});
     EXPECT_EQ(ERR_FILE_WRITE_FAILED | (static_cast<Status64>(ERROR_SHARING_VIOLATION) << 32), lost);
     CloseHandle(reader);
+    EXPECT_EQ(1u, Load(0, 0).size());
+}
+
+TEST_F(PeculiarFileInfo, NoTurnInTimeTouchesNothing)
+{
+    const PECULIAR_FILE_INFO kept = Folder(5, 1, 1, 1, 2, L"kept");
+    ASSERT_EQ(0u, Save({kept}));
+    const std::string before = ScratchFolder::Read(m_file);
+
+    // Another writer holds the turn (a mutex is owned by a thread: here one
+    // of this process, which stands for another process).
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        HANDLE turn = Sync_CreateSharedMutex(PeculiarFileInfo_TurnMutexName());
+        const bool owned = turn && WaitForSingleObject(turn, 10000) == WAIT_OBJECT_0;
+        SetEvent(held);
+        if (!owned) return;
+        WaitForSingleObject(release, 60000);
+        ReleaseMutex(turn);
+        CloseHandle(turn);
+    });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, 15000));
+
+    // All four wait at once, so the test waits the bound once.
+    Status64 saved = 0, loaded = 0, deleted = 0;
+    std::vector<PECULIAR_FILE_INFO> records;
+    const DWORD start = GetTickCount();
+    std::vector<std::thread> callers;
+    callers.emplace_back([&] { saved = Save({Folder(5, 2, 1, 1, 2, L"new")}); });
+    callers.emplace_back([&] { records = Load(0, 0, &loaded); });
+    callers.emplace_back([&] { deleted = DeleteSections({kept}); });
+    callers.emplace_back([] { PeculiarFileInfo_DeleteFile(); });
+    for (std::thread& caller : callers) caller.join();
+    const DWORD waited = GetTickCount() - start;
+    SetEvent(release);
+    holder.join();
+    CloseHandle(held);
+    CloseHandle(release);
+
+    const Status64 busy = ERR_STORE_BUSY | (static_cast<Status64>(WAIT_TIMEOUT) << 32);
+    EXPECT_EQ(busy, saved);
+    EXPECT_EQ(busy, loaded);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(busy, deleted);
+    EXPECT_EQ(before, ScratchFolder::Read(m_file)) << "written or deleted without the turn";
+    EXPECT_GE(waited, 4500u);
+    EXPECT_LT(waited, 30000u);
+    // The turn free again, the store is as it was.
     EXPECT_EQ(1u, Load(0, 0).size());
 }
 

@@ -28,11 +28,26 @@ public:
     // The folder, without a trailing backslash.
     const std::wstring& Dir() const { return m_dir; }
     std::wstring At(const std::wstring& name) const { return m_dir + L"\\" + name; }
+    // The "\\?\" form, in which a name ending in a dot or a blank stays as it is.
+    std::wstring ExactAt(const std::wstring& name) const { return Exact(At(name)); }
+    static std::wstring Exact(const std::wstring& path)
+    {
+        const bool plainAbsolute = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+        return plainAbsolute ? L"\\\\?\\" + path : path;
+    }
 
     // Writes the bytes to a new or emptied file; the path of the file.
     std::wstring Write(const std::wstring& name, const std::string& bytes) const
     {
-        const std::wstring path = At(name);
+        return WriteTo(At(name), bytes);
+    }
+    // Writes through the exact form: a name that a plain path cannot make.
+    std::wstring WriteExact(const std::wstring& name, const std::string& bytes) const
+    {
+        return WriteTo(ExactAt(name), bytes);
+    }
+    static std::wstring WriteTo(const std::wstring& path, const std::string& bytes)
+    {
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                   nullptr);
         EXPECT_NE(INVALID_HANDLE_VALUE, file) << "cannot write the fixture file";
@@ -75,9 +90,10 @@ public:
                                       data.nFileSizeLow);
     }
 
-    // Removes a file or a folder with everything below it.
-    static void RemoveTree(const std::wstring& path)
+    // Removes a file or a folder with everything below it, whatever the names end with.
+    static void RemoveTree(const std::wstring& plainOrExact)
     {
+        const std::wstring path = Exact(plainOrExact);
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return;
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
