@@ -141,7 +141,7 @@ double FillMs(CBenchHost& host, int rows, int runs)
 // finished, 2 = every second one).
 struct AddClear { double add = 1e9, clear = 1e9; };
 
-AddClear AddAndClearUs(CBenchHost& host, int rows, int runs, bool batched, int finishedEvery)
+AddClear AddAndClearUs(CBenchHost& host, int rows, int runs, bool batched, int finishedEvery, bool lookUp = false)
 {
     AddClear best;
     for (int r = 0; r < runs; ++r) {
@@ -153,6 +153,8 @@ AddClear AddAndClearUs(CBenchHost& host, int rows, int runs, bool batched, int f
             for (int i = 0; i < rows; ++i) {
                 LISTPROGRESS_ITEM row = Row(i);
                 row.nFinished = i % finishedEvery == 0 ? row.nTotal : 0;
+                int at = -1;
+                if (lookUp && list->FindItemById(row.nID, &at)) continue; // the window's look-up of a new id
                 list->AddItem(&row);
             }
         }
@@ -231,13 +233,14 @@ int main(int argc, char** argv)
     printf("%d rows added to a shown list and cleared bottom-up, per row (best of %d)\n", many, addRuns);
     printf("one invalidation of the list: %.2f us\n", floor);
     printf("%-40s %10s %10s %12s %12s\n", "", "add", "clear", "add/inval.", "clear/inval.");
-    const struct { const char* name; bool batched; int finishedEvery; } ways[] = {
-        { "one batch (a document, a clear)", true, 1 },
-        { "one batch, every second row finished", true, 2 },
-        { "one row at a time", false, 1 },
+    const struct { const char* name; bool batched; int finishedEvery; bool lookUp; } ways[] = {
+        { "one batch (a document, a clear)", true, 1, false },
+        { "one batch, every second row finished", true, 2, false },
+        { "one batch, each id looked up first", true, 1, true },
+        { "one row at a time", false, 1, false },
     };
     for (const auto& way : ways) {
-        const AddClear t = AddAndClearUs(host, many, way.batched ? addRuns : 1, way.batched, way.finishedEvery);
+        const AddClear t = AddAndClearUs(host, many, way.batched ? addRuns : 1, way.batched, way.finishedEvery, way.lookUp);
         printf("%-40s %7.2f us %7.2f us %12.3f %12.3f\n", way.name, t.add, t.clear, t.add / floor, t.clear / floor);
     }
     printf("aim: at most 10 us a row for each in one batch\n");

@@ -134,10 +134,14 @@ void CListCtrlProgress::AddItem(const LISTPROGRESS_ITEM* item)
 BOOL CListCtrlProgress::FindItemById(int id, int* position)
 {
     if (m_nBatch == 0) Reindex();
-    for (int p = 0; p < m_nItemCount; ++p) {
-        if (RowAt(p)->nID != id) continue;
-        if (position) *position = p;
-        return TRUE;
+    // Walked, not indexed: the progress window looks up every id it is given.
+    int p = 0;
+    for (const LISTPROGRESS_ITEM* row : m_rows) {
+        if (row->nID == id) {
+            if (position) *position = p;
+            return TRUE;
+        }
+        ++p;
     }
     return FALSE;
 }
