@@ -3,6 +3,8 @@
 // ratio of 10,000 to 100 rows stays near 1), printed beside a system list
 // view in report mode painting the same rows in the same run; and filling an
 // empty list with 1,000 and with 2,000 rows (a ratio near 2 is linear).
+// Then adding 20,000 rows to a shown list and clearing them bottom-up, as the
+// progress window does, per row beside one invalidation of the list per row.
 // "--small" measures once each on fewer rows, so the benchmark cannot rot.
 #include <windows.h>
 
@@ -133,6 +135,63 @@ double FillMs(CBenchHost& host, int rows, int runs)
     return best;
 }
 
+// Microseconds per row of the best of `runs`: `rows` rows added on top of a
+// shown list, as one document (batch) or one row at a time, then cleared
+// bottom-up as the clear-finished label does (finishedEvery: 1 = all rows
+// finished, 2 = every second one).
+struct AddClear { double add = 1e9, clear = 1e9; };
+
+AddClear AddAndClearUs(CBenchHost& host, int rows, int runs, bool batched, int finishedEvery, bool lookUp = false)
+{
+    AddClear best;
+    for (int r = 0; r < runs; ++r) {
+        std::unique_ptr<CListCtrlProgress> list = MakeList(host, 0);
+        Pump();
+        auto start = Clock::now();
+        {
+            std::unique_ptr<CListCtrlProgress::Batch> batch(batched ? new CListCtrlProgress::Batch(*list) : nullptr);
+            for (int i = 0; i < rows; ++i) {
+                LISTPROGRESS_ITEM row = Row(i);
+                row.nFinished = i % finishedEvery == 0 ? row.nTotal : 0;
+                int at = -1;
+                if (lookUp && list->FindItemById(row.nID, &at)) continue; // the window's look-up of a new id
+                list->AddItem(&row);
+            }
+        }
+        best.add = std::min(best.add, std::chrono::duration<double, std::micro>(Clock::now() - start).count() / rows);
+        Pump();
+        start = Clock::now();
+        int removed = 0;
+        {
+            std::unique_ptr<CListCtrlProgress::Batch> batch(batched ? new CListCtrlProgress::Batch(*list) : nullptr);
+            for (int p = list->GetItemCount() - 1; p >= 0; --p) {
+                LISTPROGRESS_ITEM* row = list->GetItem(p);
+                if (row && row->nFinished == row->nTotal && list->RemoveItem(p)) ++removed;
+            }
+        }
+        best.clear = std::min(best.clear, std::chrono::duration<double, std::micro>(Clock::now() - start).count() / removed);
+        list->DestroyWindow();
+        Pump();
+    }
+    return best;
+}
+
+// The cheapest window call the list could make per row: one invalidation.
+double InvalidateUs(CBenchHost& host, int calls, int runs)
+{
+    double best = 1e9;
+    std::unique_ptr<CListCtrlProgress> list = MakeList(host, 0);
+    for (int r = 0; r < runs; ++r) {
+        Pump();
+        const auto start = Clock::now();
+        for (int i = 0; i < calls; ++i) list->Invalidate(FALSE);
+        best = std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls);
+    }
+    list->DestroyWindow();
+    Pump();
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,6 +227,23 @@ int main(int argc, char** argv)
     const double fill1 = FillMs(host, fillSmall, runs), fill2 = FillMs(host, 2 * fillSmall, runs);
     printf("fill %d rows: %.3f ms, %d rows: %.3f ms, ratio %.2f (aim: at most 2.2)\n", fillSmall, fill1, 2 * fillSmall, fill2,
            fill2 / fill1);
+
+    const int many = small ? 2000 : 20000, addRuns = small ? 1 : 3;
+    const double floor = InvalidateUs(host, many, addRuns);
+    printf("%d rows added to a shown list and cleared bottom-up, per row (best of %d)\n", many, addRuns);
+    printf("one invalidation of the list: %.2f us\n", floor);
+    printf("%-40s %10s %10s %12s %12s\n", "", "add", "clear", "add/inval.", "clear/inval.");
+    const struct { const char* name; bool batched; int finishedEvery; bool lookUp; } ways[] = {
+        { "one batch (a document, a clear)", true, 1, false },
+        { "one batch, every second row finished", true, 2, false },
+        { "one batch, each id looked up first", true, 1, true },
+        { "one row at a time", false, 1, false },
+    };
+    for (const auto& way : ways) {
+        const AddClear t = AddAndClearUs(host, many, way.batched ? addRuns : 1, way.batched, way.finishedEvery, way.lookUp);
+        printf("%-40s %7.2f us %7.2f us %12.3f %12.3f\n", way.name, t.add, t.clear, t.add / floor, t.clear / floor);
+    }
+    printf("aim: at most 10 us a row for each in one batch\n");
     host.DestroyWindow();
     return 0;
 }

@@ -102,7 +102,10 @@ void CProgressDlg::ApplyQueuedDocuments()
     std::deque<CXmlDocument> taken;
     ProgressRoad_TakeQueued(this, taken); // documents are drawn after the mutex is released
     if (taken.empty()) return;
-    for (const CXmlDocument& document : taken) SetProgressXml(&document);
+    {
+        CListCtrlProgress::Batch batch(m_list); // one layout for the tick's documents
+        for (const CXmlDocument& document : taken) SetProgressXml(&document);
+    }
     Invalidate();
     if (!IsWindowVisible()) ShowWindow(SW_SHOWNOACTIVATE);
 }
@@ -135,6 +138,7 @@ int CProgressDlg::ParseProgressXml()
     doc.EnterElement();
     if (!doc.FindNextElement(L"infos")) return 1;
     doc.EnterElement();
+    CListCtrlProgress::Batch batch(m_list); // one layout for the document's rows
     while (doc.FindNextElement(L"info")) {
         LISTPROGRESS_ITEM item;
         item.nID = static_cast<int>(Number(doc, L"id"));
@@ -158,6 +162,7 @@ int CProgressDlg::ParseProgressXml()
 
 void CProgressDlg::OnClearFinished()
 {
+    CListCtrlProgress::Batch batch(m_list);
     for (int position = m_list.GetItemCount() - 1; position >= 0; --position) {
         LISTPROGRESS_ITEM* row = m_list.GetItem(position);
         if (row && row->nFinished == row->nTotal) m_list.RemoveItem(position);

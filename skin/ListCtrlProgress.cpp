@@ -81,15 +81,38 @@ void CListCtrlProgress::SetColors(COLORREF selectedFocus, COLORREF selected, COL
 void CListCtrlProgress::Reindex()
 {
     m_nItemCount = (int)m_rows.size();
-    if (!m_bReindex) return;
-    for (int p = 0; p < m_nItemCount; ++p) m_rows[(size_t)(m_nItemCount - 1 - p)]->nIndex = p;
-    m_bReindex = false;
+    for (int p = m_nStaleFrom; p < m_nItemCount; ++p) m_rows[(size_t)p]->nIndex = p;
+    m_nStaleFrom = INT_MAX;
 }
 
 LISTPROGRESS_ITEM* CListCtrlProgress::RowAt(int position) const
 {
     if (position < 0 || position >= (int)m_rows.size()) return nullptr;
-    return m_rows[m_rows.size() - 1 - (size_t)position];
+    return m_rows[(size_t)position];
+}
+
+// Each of these is a call into the window system (under Wine tens of
+// microseconds), so a batch makes them once for all its rows.
+void CListCtrlProgress::RowsMoved(int position)
+{
+    m_nStaleFrom = std::min(m_nStaleFrom, position);
+    m_bLayoutOwed = true;
+    if (m_nBatch == 0) SettleLayout();
+}
+
+void CListCtrlProgress::SettleLayout()
+{
+    if (!m_bLayoutOwed) return;
+    m_bLayoutOwed = false;
+    UpdateScrollRange();
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+void CListCtrlProgress::EndBatch()
+{
+    if (m_nBatch == 0 || --m_nBatch > 0) return;
+    Reindex();
+    SettleLayout();
 }
 
 void CListCtrlProgress::AddItem(const LISTPROGRESS_ITEM* item)
@@ -98,51 +121,52 @@ void CListCtrlProgress::AddItem(const LISTPROGRESS_ITEM* item)
     LISTPROGRESS_ITEM* row = new LISTPROGRESS_ITEM(*item);
     row->pSelf = row;
     row->nIndex = 0;
-    m_rows.push_back(row);
+    m_rows.push_front(row);
     m_nContentHeight += m_nItemHeight;
     m_nItemCount += 1;
     // Every row below moved down by one; they are renumbered in one pass
     // before the list next hands out, paints or looks up a row.
-    m_bReindex = m_rows.size() > 1;
-    UpdateScrollRange();
-    if (m_hWnd) Invalidate(FALSE);
+    RowsMoved(1);
 }
 
+// Inside a batch nothing is renumbered here: removing rows bottom-up would
+// renumber the rows below each one again and again.
 BOOL CListCtrlProgress::FindItemById(int id, int* position)
 {
-    Reindex();
-    for (int p = 0; p < m_nItemCount; ++p) {
-        if (RowAt(p)->nID != id) continue;
-        if (position) *position = p;
-        return TRUE;
+    if (m_nBatch == 0) Reindex();
+    // Walked, not indexed: the progress window looks up every id it is given.
+    int p = 0;
+    for (const LISTPROGRESS_ITEM* row : m_rows) {
+        if (row->nID == id) {
+            if (position) *position = p;
+            return TRUE;
+        }
+        ++p;
     }
     return FALSE;
 }
 
 LISTPROGRESS_ITEM* CListCtrlProgress::GetItem(int position)
 {
-    Reindex();
+    if (m_nBatch == 0) Reindex();
     return RowAt(position);
 }
 
 BOOL CListCtrlProgress::RemoveItem(int position)
 {
-    Reindex();
     LISTPROGRESS_ITEM* row = RowAt(position);
     if (!row) return FALSE;
-    m_rows.erase(m_rows.begin() + (m_rows.size() - 1 - (size_t)position));
+    m_rows.erase(m_rows.begin() + position);
     if (m_nSelected == position) m_nSelected = -1;
     if (m_nHover >= (int)m_rows.size()) {
         m_nHover = -1;
         m_bOnDelete = FALSE;
     }
     m_nContentHeight -= m_nItemHeight;
-    UpdateScrollRange();
     delete row;
     m_nItemCount -= 1;
-    m_bReindex = true;
-    Reindex();
-    if (m_hWnd) Invalidate(FALSE);
+    RowsMoved(position);
+    if (m_nBatch == 0) Reindex(); // the rows after it, once
     return TRUE;
 }
 
@@ -155,13 +179,12 @@ void CListCtrlProgress::RemoveAll()
     m_nSelected = -1;
     m_nHover = -1;
     m_bOnDelete = FALSE;
-    m_bReindex = false;
+    m_nStaleFrom = INT_MAX;
 }
 
 void CListCtrlProgress::GetItemRect(RECT* out, int position)
 {
     if (!out) return;
-    Reindex();
     const LISTPROGRESS_ITEM* row = RowAt(position);
     if (row) *out = row->rcItem;
     else SetRectEmpty(out);
@@ -196,6 +219,7 @@ int CListCtrlProgress::ScrollLimit() const { return m_nContentHeight - m_nViewHe
 
 void CListCtrlProgress::OnPaint()
 {
+    SettleLayout(); // a batch still open: its scroll information, and the whole list redrawn
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
@@ -255,9 +279,9 @@ void CListCtrlProgress::DrawBar(CDC* pDC, const CRect& rc, const LISTPROGRESS_IT
     } else if (item->nTotal != 0) {
         CopyBitmap(pDC, m_bmpEmpty, x, y, full.cx, full.cy);
         CopyBitmap(pDC, m_bmpFull, x, y, FinishedWidth(item->nFinished, item->nTotal, full.cx), full.cy);
-    } else {
-        x = rc.left; // nothing done of nothing to do: no bar
     }
+    // Otherwise something done of nothing to do: no bar, and the text runs
+    // to where a bar would start.
     *barLeft = x;
 }
 

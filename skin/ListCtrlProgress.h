@@ -4,6 +4,8 @@
 // bitmaps, a delete icon on the row under the pointer), scrolled vertically,
 // with HTML tooltips. It tells its parent what happens through WM_NOTIFY
 // records of type NMLISTPROGRESS.
+#include <climits>
+#include <deque>
 #include <vector>
 
 #include "Framework.h"
@@ -53,6 +55,24 @@ public:
     void AddDeleteIcon(LPCWSTR path);
     void SetColors(COLORREF selectedFocus, COLORREF selected, COLORREF even, COLORREF odd);
 
+    // Rows added and removed between BeginBatch and EndBatch (nested: the
+    // outermost end counts) renumber the rows, set the scroll information
+    // and repaint once, when the batch ends or at the next paint. Inside a
+    // batch positions are current but a row's nIndex may be old.
+    void BeginBatch() { ++m_nBatch; }
+    void EndBatch();
+    // Holds a batch open for its scope.
+    class Batch {
+    public:
+        explicit Batch(CListCtrlProgress& list) : m_list(list) { m_list.BeginBatch(); }
+        ~Batch() { m_list.EndBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        CListCtrlProgress& m_list;
+    };
+
     // Adds a copy of the record as the new top row.
     void AddItem(const LISTPROGRESS_ITEM* item);
     BOOL FindItemById(int id, int* position);
@@ -76,9 +96,13 @@ public:
                           BOOL hover);
 
 protected:
-    // Brings nIndex of every row up to date after rows were added on top;
-    // adding only marks it, so that filling a long list stays linear.
+    // Brings nIndex up to date from the first position a change moved;
+    // changes only mark it, so that filling a long list stays linear.
     void Reindex();
+    // After rows from `position` on moved: outside a batch the scroll
+    // information and the repaint now, inside one when it ends.
+    void RowsMoved(int position);
+    void SettleLayout();
     LISTPROGRESS_ITEM* RowAt(int position) const;
     int HitRow(POINT p);
     static bool InDeleteZone(const RECT& row, POINT p);
@@ -110,10 +134,12 @@ protected:
     void OnMouseLeave();
     void OnToolTipDisplay(NMHDR* header, LRESULT* result);
 
-    // Rows bottom first: the top row is the last element, so adding on top
-    // appends. Position p lives at m_rows[count - 1 - p].
-    std::vector<LISTPROGRESS_ITEM*> m_rows;
-    bool m_bReindex = false;
+    // Position p lives at m_rows[p]: adding on top and removing either end
+    // move nothing, a removal inside moves the shorter side.
+    std::deque<LISTPROGRESS_ITEM*> m_rows;
+    int m_nStaleFrom = INT_MAX; // rows from here on carry an old nIndex
+    int m_nBatch = 0;
+    bool m_bLayoutOwed = false; // scroll information and repaint not yet done
     int m_nItemCount = 0;
     UINT m_nCtrlID = 0;
     int m_nContentHeight = 0;

@@ -73,10 +73,10 @@ int CListCtrlProgress::HitRow(POINT p)
 
 // The position of a record the list still holds, else -1: a parent's
 // notification handler may have changed the rows.
-static int PositionOf(const std::vector<LISTPROGRESS_ITEM*>& rows, const LISTPROGRESS_ITEM* record)
+static int PositionOf(const std::deque<LISTPROGRESS_ITEM*>& rows, const LISTPROGRESS_ITEM* record)
 {
-    for (size_t s = 0; s < rows.size(); ++s)
-        if (rows[s] == record) return (int)(rows.size() - 1 - s);
+    for (size_t p = 0; p < rows.size(); ++p)
+        if (rows[p] == record) return (int)p;
     return -1;
 }
 
@@ -285,7 +285,7 @@ void CListCtrlProgress::OnSize(UINT type, int cx, int cy)
     GetClientRect(&client);
     m_nViewWidth = client.Width();
     m_nViewHeight = client.Height();
-    m_bReindex = true;
+    m_nStaleFrom = 0;
     Reindex();
     m_nContentHeight = m_nItemCount * m_nItemHeight;
     UpdateScrollRange();

@@ -18,6 +18,7 @@ BEGIN_MESSAGE_MAP(CStaticLink, CStatic)
     ON_WM_SETCURSOR()
     ON_WM_TIMER()
     ON_MESSAGE(WM_SETTEXT, &CStaticLink::OnSetText)
+    ON_WM_ERASEBKGND()
     ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
@@ -87,7 +88,8 @@ HBRUSH CStaticLink::CtlColor(CDC* dc, UINT)
 }
 
 // The text is drawn without a background, so the parent repaints what lies
-// under the label, or the old text would stay visible.
+// under the label, or the old text would stay visible. A parent that clips
+// its children paints nothing there: the label's own erase does it then.
 LRESULT CStaticLink::OnSetText(WPARAM, LPARAM)
 {
     const LRESULT result = Default();
@@ -99,7 +101,29 @@ LRESULT CStaticLink::OnSetText(WPARAM, LPARAM)
         parent->InvalidateRect(&rc, TRUE);
         parent->UpdateWindow();
     }
+    Invalidate(TRUE);
     return result;
+}
+
+// Under a parent that clips its children the label's area is the label's
+// to paint: it asks the parent to draw its background and client there, as
+// into a print of the parent. Otherwise the parent has painted it already.
+BOOL CStaticLink::OnEraseBkgnd(CDC* dc)
+{
+    CWnd* parent = GetParent();
+    if (!parent || !(parent->GetStyle() & WS_CLIPCHILDREN)) return (BOOL)Default();
+    CRect client;
+    GetClientRect(&client);
+    POINT origin = { 0, 0 };
+    ::MapWindowPoints(m_hWnd, parent->m_hWnd, &origin, 1);
+    const int saved = ::SaveDC(dc->m_hDC);
+    ::IntersectClipRect(dc->m_hDC, client.left, client.top, client.right, client.bottom);
+    ::OffsetWindowOrgEx(dc->m_hDC, origin.x, origin.y, nullptr);
+    ::SetBrushOrgEx(dc->m_hDC, -origin.x, -origin.y, nullptr);
+    parent->SendMessage(WM_ERASEBKGND, (WPARAM)dc->m_hDC, 0);
+    parent->SendMessage(WM_PRINTCLIENT, (WPARAM)dc->m_hDC, PRF_CLIENT);
+    ::RestoreDC(dc->m_hDC, saved);
+    return TRUE;
 }
 
 void CStaticLink::OnLButtonUp(UINT, CPoint)

@@ -43,6 +43,7 @@ protected:
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     void OnTimer(UINT_PTR id);
     LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
+    BOOL OnEraseBkgnd(CDC* dc);
     void OnLButtonUp(UINT flags, CPoint point);
 
     CHyperlink m_link;

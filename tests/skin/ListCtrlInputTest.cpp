@@ -357,8 +357,8 @@ TEST(ListToolTipTest, ScreenshotOfASkinnedListWithItsTip)
     CListHost host;
     ASSERT_TRUE(host.Open(320, 200, true));
     host.list.SetProgressBitmaps(SkinFile(L"listctrldisk\\full.bmp").c_str(), SkinFile(L"listctrldisk\\empty.bmp").c_str());
-    const int amounts[][2] = { { 10, 10 }, { 4, 0 }, { 8, 3 }, { 0, 0 }, { 100, 61 }, { 5, 1 } };
-    for (int i = 0; i < 6; ++i) {
+    const int amounts[][2] = { { 10, 10 }, { 4, 0 }, { 8, 3 }, { 0, 0 }, { 100, 61 }, { 5, 1 }, { 0, 5 } };
+    for (int i = 0; i < 7; ++i) {
         LISTPROGRESS_ITEM row = MakeRow(i, amounts[i][0], amounts[i][1], (L"Backing up folder " + std::to_wstring(i)).c_str());
         host.list.AddItem(&row);
     }

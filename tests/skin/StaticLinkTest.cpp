@@ -23,10 +23,10 @@ public:
         lastFrom = lParam;
         return CWnd::OnCommand(wParam, lParam);
     }
-    bool Open(DWORD style = SS_LEFT, const wchar_t* text = L"History link", bool withFont = true)
+    bool Open(DWORD style = SS_LEFT, const wchar_t* text = L"History link", bool withFont = true, DWORD hostStyle = 0)
     {
         if (!CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0, LoadCursor(nullptr, IDC_ARROW), (HBRUSH)GetStockObject(WHITE_BRUSH)),
-                      L"host", WS_POPUP | WS_VISIBLE, CRect(300, 200, 560, 300), nullptr, 0))
+                      L"host", WS_POPUP | WS_VISIBLE | hostStyle, CRect(300, 200, 560, 300), nullptr, 0))
             return false;
         HWND h = CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE | style, 20, 30, 180, 20, m_hWnd, (HMENU)9,
                                  nullptr, nullptr);
@@ -163,17 +163,29 @@ TEST(StaticLinkTest, AClickWithOpeningOffIsTheParentsClickOfTheLabelsId)
 
 TEST(StaticLinkTest, AShorterTextLeavesNothingOfTheLongerOne)
 {
-    CLinkHost host;
-    ASSERT_TRUE(host.Open(SS_LEFT, L"WWWWWWWWWWWWWWWW"));
-    host.PointerAway();
-    const Ink before = InkOf(host.Shown(), kNormal);
-    ASSERT_GT(before.rightmost, 80);
-    host.link.SetWindowText(L"W");
-    PumpFor(50);
-    // What a user sees now, without repainting anything ourselves.
-    const Ink after = InkOf(ReadClient(host.link.m_hWnd), kNormal);
-    EXPECT_GT(after.count, 5);
-    EXPECT_LT(after.rightmost, 20);
+    // A parent that clips its children paints nothing under the label.
+    struct Case { DWORD hostStyle; const wchar_t* shot; } cases[] = {
+        { 0, L"static-link-shorter.bmp" },
+        { WS_CLIPCHILDREN, L"static-link-shorter-clipchildren.bmp" },
+    };
+    for (const Case& c : cases) {
+        CLinkHost host;
+        ASSERT_TRUE(host.Open(SS_LEFT, L"WWWWWWWWWWWWWWWW", true, c.hostStyle));
+        host.PointerAway();
+        const Ink before = InkOf(host.Shown(), kNormal);
+        ASSERT_GT(before.rightmost, 80);
+        host.link.SetWindowText(L"W");
+        PumpFor(50);
+        // What a user sees now, without repainting anything ourselves.
+        const Pixels seen = ReadScreen(host.LinkScreenRect());
+        const Ink after = InkOf(seen, kNormal);
+        EXPECT_GT(after.count, 5) << c.hostStyle;
+        EXPECT_LT(after.rightmost, 20) << c.hostStyle;
+        EXPECT_EQ(RGB(255, 255, 255), seen.at(seen.w - 2, seen.h / 2)) << c.hostStyle;
+        const std::wstring dir = ModuleFolder() + L"..\\shots\\";
+        CreateDirectoryW(dir.c_str(), nullptr);
+        EXPECT_TRUE(SaveBmp(dir + c.shot, seen));
+    }
 }
 
 TEST(StaticLinkTest, OnlyTextStylesGetTheLinkColouring)
