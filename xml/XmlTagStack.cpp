@@ -80,7 +80,7 @@ void XmlTagStack::CountedPush(const XmlTokenCursor& cursor) {
             return;
         }
         // A chain holds this level's entries first (they are the newest),
-        // then those of the levels around it: the search ends there.
+        // then those of the levels that enclose it: the search ends there.
         for (int i = buckets[bucket]; i; i = entries[i].chainNext) {
             XmlTagStackEntry& e = entries[i];
             if (int(e.parentEntry) != levelParent)
