@@ -25,7 +25,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // the best time of each over a few turns (the machine is shared), and what
 // each read.
 struct Walks {
-    double loaded = 1e30, streamed = 1e30;
+    double load = 1e30, loaded = 1e30, streamed = 1e30;  // LoadFile alone, with the walk, read-file mode
     std::wstring loadedWalk, streamedWalk;
 };
 Walks WalkBoth(const std::wstring& path, int turns) {
@@ -35,6 +35,7 @@ Walks WalkBoth(const std::wstring& path, int turns) {
         {
             CXmlDocument doc;
             doc.LoadFile(path);
+            w.load = std::min(w.load, Seconds(start));
             w.loadedWalk = ReadInDocumentOrder(doc);
         }
         w.loaded = std::min(w.loaded, Seconds(start));
@@ -112,6 +113,7 @@ TEST_F(XmlFileReadDepth, DeepBranchesReadWithinThreeTimesALoad) {
     EXPECT_TRUE(w.loadedWalk == w.streamedWalk);
     EXPECT_GT(w.loadedWalk.size(), size_t(4 << 20)) << w.loadedWalk.substr(w.loadedWalk.size() - 300);
     EXPECT_LT(w.streamed, 3 * w.loaded) << w.streamed << " s against " << w.loaded << " s";
-    printf("200 deep, 60 leaves: read-file mode %.0f ms, load and walk %.0f ms\n", w.streamed * 1e3, w.loaded * 1e3);
+    printf("200 deep, 60 leaves: read-file mode %.0f ms, load and walk %.0f ms, load %.0f ms\n", w.streamed * 1e3,
+           w.loaded * 1e3, w.load * 1e3);
 }
 }  // namespace
