@@ -1,7 +1,7 @@
 // XML benchmark: parsing, reading and building with CXmlDocument against the
-// header-only peer parser on the same UTF-16 text in the same run, and
-// loading a UTF-8 file against the peer parsing the same bytes after the
-// system's conversion.
+// header-only peer parser on the same UTF-16 text in the same run, loading
+// a UTF-8 file against the peer parsing the same bytes after the system's
+// conversion, and walking UTF-8 files in read-file mode against LoadFile.
 //   xml_bench            full input (20 MB of UTF-16 text, a 20 MB UTF-8 file,
 //                        100,000/200,000 builds)
 //   xml_bench --small    small input, as run by ctest
@@ -262,15 +262,19 @@ std::string ReadWholeFile(const wchar_t* path) {
     return bytes;
 }
 
+void WriteWholeFile(const wchar_t* path, const std::string& bytes) {
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
 // Load: the whole UTF-8 file read, converted and parsed; the peer reads the
 // same file, converts it with the system's conversion and parses the result.
 void BenchLoad(const std::wstring& text, int runs) {
     const wchar_t* path = L"xml_bench_load.xml";
     const std::string bytes = ToUtf8(text);
-    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(h);
+    WriteWholeFile(path, bytes);
     const double mb = double(bytes.size()) / (1024.0 * 1024.0);
     size_t oursUnits = 0, peerUnits = 0;
     double ours = 0, peer = 0;
@@ -302,6 +306,59 @@ void BenchLoad(const std::wstring& text, int runs) {
     if (oursUnits != peerUnits || oursUnits != text.size())
         std::printf("load   MISMATCH: %u units loaded, %u converted by the peer, %u expected\n", unsigned(oursUnits),
                     unsigned(peerUnits), unsigned(text.size()));
+    DeleteFileW(path);
+}
+
+// Branches 200 deep with 60 leaves each, as UTF-8 declares them.
+std::wstring MakeDeepDocument(size_t targetUnits) {
+    std::wstring branch;
+    for (int d = 0; d < 200; ++d) Append(branch, L"<b name=\"n\">");
+    for (int i = 0; i < 60; ++i) {
+        Append(branch, L"<l id=\"");
+        AppendInt(branch, i);
+        Append(branch, L"\">leaf</l>");
+    }
+    for (int d = 0; d < 200; ++d) Append(branch, L"</b>");
+    std::wstring doc = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<doc>\r\n";
+    while (doc.size() < targetUnits) doc += branch + L"\r\n";
+    return doc + L"</doc>\r\n";
+}
+
+// Read-file mode: the file read element by element through its blocks
+// (OpenReadFile, the walk of "read", CloseFile), against LoadFile followed by
+// the same walk of the loaded document.
+void BenchReadFileWalk(const char* what, const std::wstring& text, int runs) {
+    const wchar_t* path = L"xml_bench_walk.xml";
+    const std::string bytes = ToUtf8(text);
+    WriteWholeFile(path, bytes);
+    ReadTotals loadedTotals, streamedTotals;
+    double load = 1e30, loadAndWalk = 0, streamed = 0;
+    BestInTurns(
+        runs,
+        [&] {
+            CXmlDocument doc;
+            double t0 = NowSeconds();
+            doc.LoadFile(path);
+            load = std::min(load, NowSeconds() - t0);
+            loadedTotals = ReadOurs(doc);
+            return NowSeconds() - t0;
+        },
+        [&] {
+            CXmlDocument doc;
+            double t0 = NowSeconds();
+            doc.OpenReadFile(path);
+            streamedTotals = ReadOurs(doc);
+            doc.CloseFile();
+            return NowSeconds() - t0;
+        },
+        loadAndWalk, streamed);
+    std::printf("walk   %s, %.1f MB of UTF-8: LoadFile %.1f ms, LoadFile and walk %.1f ms, read-file walk %.1f ms\n",
+                what, double(bytes.size()) / (1024.0 * 1024.0), load * 1e3, loadAndWalk * 1e3, streamed * 1e3);
+    std::printf("walk   %s ratio %6.2f (read-file walk / LoadFile and walk)\n", what, streamed / loadAndWalk);
+    if (!(loadedTotals == streamedTotals))
+        std::printf("walk   MISMATCH: loaded %ld elements, %lld attribute units; read-file mode %ld, %lld\n",
+                    loadedTotals.elements, loadedTotals.attributeUnits, streamedTotals.elements,
+                    streamedTotals.attributeUnits);
     DeleteFileW(path);
 }
 
@@ -399,6 +456,9 @@ int main(int argc, char** argv) {
         std::wstring utf8Text = MakeDocument(small ? 128 * 1024 : 20 * 1024 * 1024);
         utf8Text.replace(utf8Text.find(L"UTF-16"), 6, L"UTF-8");
         BenchLoad(utf8Text, small ? 1 : 5);
+        BenchReadFileWalk("document", utf8Text, small ? 1 : 5);
+        BenchReadFileWalk("200 deep, 60 leaves", MakeDeepDocument(small ? 128 * 1024 : 20 * 1024 * 1024),
+                          small ? 1 : 5);
     } catch (const rapidxml::parse_error& e) {
         std::printf("RapidXml refused the input: %s\n", e.what());
         return 1;

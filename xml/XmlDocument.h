@@ -409,7 +409,6 @@ public:
     void MarkReadFileFault();
     void CloseReadLevels(int level, const XmlNodeSpan* endTag, int contentLength);
     int TakeReadFileRecord(int level, const XmlNodeSpan& span, const std::wstring& name);
-    bool IsReadFileReferenced(int record) const;
     void ReleaseFinishedReadRecords();
     int ReadFileTagEntry(int record) const;
     // The next element (elementsOnly, a name query) or node of the mask (0:

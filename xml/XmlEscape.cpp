@@ -97,7 +97,10 @@ uint32_t DecodeReference(const wchar_t* text, int i, int n, int& end) {
     if (got > 0 && name[0] == L'#') {
         long value = (got > 1 && name[1] == L'x') ? wcstol(name + 2, nullptr, 16)
                                                    : wcstol(name + 1, nullptr, 10);
-        code = uint32_t(value);
+        // A number that names no character (a surrogate, or outside
+        // U+0001-U+10FFFF) stays text, as a failed number does.
+        const bool character = value >= 1 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+        code = character ? uint32_t(value) : 0;
     } else {
         code = LookUpEntity(name, got, hadCapital);
     }

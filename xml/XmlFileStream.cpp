@@ -507,11 +507,15 @@ bool XmlFileStream::IsFirstBlock() const {
 
 int XmlFileStream::DropConsumedText() {
     std::wstring& text = *docText;
-    // The start tags of the records still held, in text order.
+    // The start tags of the records still held (the open levels' and those
+    // read to their end but not yet released), in text order.
     std::vector<int> pins;
-    if (document != nullptr)
-        for (const XmlLiveRecord& live : liveRecords)
-            if (XmlIsLiveElement(*document, live.record)) pins.push_back(live.record);
+    if (document != nullptr) {
+        for (const XmlReadLevel& level : openLevels)
+            if (level.record > 0) pins.push_back(level.record);
+        for (const int32_t r : finishedRecords)
+            if (XmlIsLiveElement(*document, r)) pins.push_back(r);
+    }
     auto startOf = [&](int r) -> XmlElementRecord& { return document->Record(r); };
     std::sort(pins.begin(), pins.end(), [&](int a, int b) { return startOf(a).start < startOf(b).start; });
     // A start tag reaching past the consumed text keeps its whole tag.
@@ -557,8 +561,10 @@ bool XmlFileStream::ReadNextBlock() {
     consumed = std::max(0, std::min(consumed, length));
     const int unconsumed = length - consumed;
     consumedBefore = consumed;
+    // The start tags held at the front count as kept text too: with deep
+    // nesting they would otherwise be moved again for every small block.
     // Doubling stops before the basis would overflow.
-    if (unconsumed > length / 2 && blockBasis <= INT32_MAX / 4)
+    if ((unconsumed > length / 2 || heldUnits > length / 2) && blockBasis <= INT32_MAX / 4)
         blockBasis *= 2;
     // At least one unit of four bytes, so that every refill makes progress.
     const int32_t bytes = int32_t(std::max<int64_t>((int64_t(blockBasis) - unconsumed) / 4 * 4 + 4, 4));
@@ -574,6 +580,7 @@ bool XmlFileStream::ReadNextBlock() {
         }
         if (!block.empty()) {
             const int kept = DropConsumedText();
+            heldUnits = kept;
             droppedUnits = consumed - kept;
             consumed = kept;
             text += block;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "XmlDocument.h"
+#include "XmlOpenTagIndex.h"
 #include "XmlParser.h"
 
 // An element of read-file mode whose start tag was read and whose end was
@@ -20,10 +21,12 @@ struct XmlReadLevel {
     bool contentRead;
 };
 
-// A record handed out in read-file mode, and its tag-stack entry.
-struct XmlLiveRecord {
-    int32_t record;
-    int32_t tagEntry;
+// A record handed out in read-file mode: its tag-stack entry, its open
+// level (-1 once read to its end) and the last release pass that kept it.
+struct XmlReadRecord {
+    int32_t tagEntry = 0;
+    int32_t level = -1;
+    uint32_t heldPass = 0;
 };
 
 struct XmlFileStream {
@@ -64,10 +67,19 @@ struct XmlFileStream {
 
     // Read-file mode: the document whose records the refills rebase, the
     // elements read into but not to their end (outermost first, the holder
-    // record 0 at the bottom), and where reading goes on in the text.
+    // record 0 at the bottom), the records handed out (by record number) and
+    // those of them read to their end and not yet released, and where
+    // reading goes on in the text.
     CXmlDocument* document = nullptr;
     std::vector<XmlReadLevel> openLevels;
-    std::vector<XmlLiveRecord> liveRecords;
+    std::vector<XmlReadRecord> readRecords;
+    std::vector<int32_t> finishedRecords;
+    uint32_t releasePass = 0;
+    // The names of open levels 1 .. indexedLevels, for end tags that do not
+    // close the innermost one.
+    XmlOpenTagIndex levelIndex;
+    int32_t indexedLevels = 0;
+    int32_t heldUnits = 0;  // start tags kept at the front of the text by the last refill
     int32_t scanIndex = 0;
     int32_t droppedUnits = 0;  // by the last refill, from offsets after `consumed`
     int32_t dataRecord = 0;    // the element whose data was read to its end
@@ -91,6 +103,16 @@ struct XmlFileStream {
     bool Close();
     void ExchangeEncoding(std::wstring* callerEncoding);
     bool ReadNextBlock();
+    // Read-file mode's open levels (XmlReadFileMode.cpp): a new innermost
+    // level, the innermost one read to its end, and the innermost level an
+    // end tag closes (0 when none).
+    void PushReadLevel(const XmlReadLevel& level);
+    void PopReadLevel();
+    int MatchReadLevel(const XmlTokenCursor& cursor, int spanLength);
+    // The open level of a record handed out, -1 when it was read to its end.
+    int ReadLevelOf(int record) const {
+        return record > 0 && size_t(record) < readRecords.size() ? readRecords[size_t(record)].level : -1;
+    }
     void SetGatherStart(int offset) { gatherStart = offset; }
     int TakeGathered(std::wstring& out);
     bool WriteDocumentText(std::wstring& text, int count, bool flush);

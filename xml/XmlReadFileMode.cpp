@@ -8,17 +8,44 @@
 #include "XmlPathQuery.h"
 #include "XmlRecordIndex.h"
 
-namespace {
-// The open level an end tag closes, innermost first (1 = outermost); 0 when
-// it closes none.
-int MatchedLevel(const XmlTokenCursor& cursor, const std::vector<XmlReadLevel>& levels, int spanLength) {
+void XmlFileStream::PushReadLevel(const XmlReadLevel& level) {
+    if (level.record > 0)
+        readRecords[size_t(level.record)].level = int(openLevels.size());
+    openLevels.push_back(level);
+}
+
+void XmlFileStream::PopReadLevel() {
+    const int innermost = int(openLevels.size()) - 1;
+    const XmlReadLevel& open = openLevels.back();
+    if (innermost <= indexedLevels) {
+        levelIndex.Pop(open.name.c_str(), int(open.name.size()));
+        indexedLevels = innermost - 1;
+    }
+    if (open.record > 0) {
+        readRecords[size_t(open.record)].level = -1;
+        finishedRecords.push_back(open.record);
+    }
+    openLevels.pop_back();
+}
+
+int XmlFileStream::MatchReadLevel(const XmlTokenCursor& cursor, int spanLength) {
     if (spanLength > XML_MAX_END_TAG_LENGTH)
         return 0;
-    for (int i = int(levels.size()) - 1; i >= 1; --i)
-        if (cursor.TokenMatches(levels[size_t(i)].name)) return i;
+    // Most end tags close the innermost level; the others look the name up,
+    // the levels entering the index once each, when one is first needed.
+    const int innermost = int(openLevels.size()) - 1;
+    if (innermost >= 1 && cursor.TokenMatches(openLevels.back().name))
+        return innermost;
+    for (; indexedLevels < innermost; ++indexedLevels) {
+        const std::wstring& name = openLevels[size_t(indexedLevels) + 1].name;
+        levelIndex.Push(name.c_str(), int(name.size()), indexedLevels + 1);
+    }
+    const std::vector<int>* candidates = levelIndex.Candidates(cursor.TokenPointer(), cursor.TokenLength());
+    if (candidates != nullptr)
+        for (auto level = candidates->rbegin(); level != candidates->rend(); ++level)
+            if (cursor.TokenMatches(openLevels[size_t(*level)].name)) return *level;
     return 0;
 }
-}  // namespace
 
 void XmlPushTagName(XmlTagStack& stack, const std::wstring& name, uint32_t docFlags) {
     XmlTokenCursor cursor(name, docFlags, nullptr);
@@ -36,6 +63,10 @@ void CXmlDocument::StartReadFileRecords() {
     Record(0).Clear();
     XmlFileStream& s = *m_fileStream;
     s.openLevels.assign(1, XmlReadLevel{0, std::wstring(), 0, true, true});
+    s.readRecords.clear();
+    s.finishedRecords.clear();
+    s.levelIndex = XmlOpenTagIndex((m_docFlags & XML_DOC_IGNORE_CASE) != 0);
+    s.indexedLevels = 0;
     s.scanIndex = 0;
 }
 
@@ -63,7 +94,7 @@ int CXmlDocument::ReadFileNode(XmlNodeSpan& span, std::wstring& name, int& level
     if (type == XML_TYPE_ELEMENT) {
         name = cursor.TokenText();
     } else if (type == XML_TYPE_END_TAG) {
-        level = MatchedLevel(cursor, s.openLevels, span.length);
+        level = s.MatchReadLevel(cursor, span.length);
         if (level == 0) {
             MarkReadFileFault();
             AddReportEvent(m_reportText, L"lone_end_tag", cursor.TokenText(), 0, -1, -1);
@@ -106,7 +137,7 @@ void CXmlDocument::CloseReadLevels(int level, const XmlNodeSpan* endTag, int con
         }
         if (open.counted)
             s.tagStack.CloseLevel();
-        s.openLevels.pop_back();
+        s.PopReadLevel();
     }
 }
 
@@ -138,47 +169,54 @@ int CXmlDocument::TakeReadFileRecord(int level, const XmlNodeSpan& span, const s
     rec.length = span.length;
     // Only the newest child is linked: the ones before it are finished.
     Record(parentLevel.record).firstChild = n;
-    s.liveRecords.push_back({n, s.tagStack.current});
-    if (!(span.nodeFlags & XML_SPAN_EMPTY_TAG)) {
+    if (s.readRecords.size() <= size_t(n))
+        s.readRecords.resize(size_t(n) + 1);
+    s.readRecords[size_t(n)] = XmlReadRecord{s.tagStack.current, -1, 0};
+    if (span.nodeFlags & XML_SPAN_EMPTY_TAG) {
+        s.finishedRecords.push_back(n);
+    } else {
         // Not yet read to its end: a one-unit end tag says so.
         rec.SetEndTagLength(1);
         rec.length = span.length + 1;
-        s.openLevels.push_back(XmlReadLevel{n, name, s.tagStack.current, false, false});
+        s.PushReadLevel(XmlReadLevel{n, name, s.tagStack.current, false, false});
     }
     return n;
 }
 
-bool CXmlDocument::IsReadFileReferenced(int record) const {
-    if (record == m_elementIndex || record == m_childIndex)
-        return true;
-    for (int p = m_parentIndex, steps = 0; p > 0 && steps <= XML_MAX_DEPTH; p = Record(p).parent, ++steps)
-        if (p == record) return true;
-    for (const XmlReadLevel& level : m_fileStream->openLevels)
-        if (level.record == record) return true;
-    return false;
-}
-
 void CXmlDocument::ReleaseFinishedReadRecords() {
     XmlFileStream& s = *m_fileStream;
+    // A record read to its end stays while the position names it: as the
+    // current element or child, or as the parent or one of its ancestors.
+    // Only the ancestors read to their end are walked to (an open record has
+    // only open ancestors), so a pass costs what it keeps and releases.
+    const uint32_t pass = ++s.releasePass;
+    auto hold = [&](int r) {
+        if (r > 0 && size_t(r) < s.readRecords.size()) s.readRecords[size_t(r)].heldPass = pass;
+    };
+    hold(m_elementIndex);
+    hold(m_childIndex);
+    for (int p = m_parentIndex; p > 0 && s.ReadLevelOf(p) < 0; p = Record(p).parent)
+        hold(p);
     size_t kept = 0;
-    for (const XmlLiveRecord& live : s.liveRecords) {
-        if (IsReadFileReferenced(live.record)) {
-            s.liveRecords[kept++] = live;
+    for (const int32_t r : s.finishedRecords) {
+        if (s.readRecords[size_t(r)].heldPass == pass) {
+            s.finishedRecords[kept++] = r;
         } else {
-            if (s.dataRecord == live.record)
+            if (s.dataRecord == r)
                 s.dataRecord = 0;
-            ReleaseRecord(live.record);
+            ReleaseRecord(r);
         }
     }
-    s.liveRecords.resize(kept);
+    s.finishedRecords.resize(kept);
 }
 
 int CXmlDocument::ReadFileTagEntry(int record) const {
     if (m_fileStream == nullptr || record == 0)
         return 0;
-    for (const XmlLiveRecord& live : m_fileStream->liveRecords)
-        if (live.record == record) return live.tagEntry;
-    return -1;
+    const XmlFileStream& s = *m_fileStream;
+    if (!XmlIsLiveElement(*this, record) || size_t(record) >= s.readRecords.size())
+        return -1;
+    return s.readRecords[size_t(record)].tagEntry;
 }
 
 int CXmlDocument::ReadFileFindNext(XmlTextArg name, int typeMask, bool elementsOnly) {
@@ -191,9 +229,8 @@ int CXmlDocument::ReadFileFindNext(XmlTextArg name, int typeMask, bool elementsO
         if (query.queryKind == XML_QUERY_RELATIVE)
             step = query.pathText + query.pos;
     }
-    int d = int(s.openLevels.size()) - 1;
-    while (d >= 0 && s.openLevels[size_t(d)].record != m_parentIndex) --d;
-    if (d < 0)
+    const int d = m_parentIndex == 0 ? 0 : s.ReadLevelOf(m_parentIndex);
+    if (d < 0 || s.openLevels[size_t(d)].record != m_parentIndex)
         return 0;  // the parent was read to its end
     XmlNodeSpan span;
     std::wstring tagName;
@@ -215,11 +252,19 @@ int CXmlDocument::ReadFileFindNext(XmlTextArg name, int typeMask, bool elementsO
         }
         if (below) {
             if (type == XML_TYPE_ELEMENT && !(span.nodeFlags & XML_SPAN_EMPTY_TAG))
-                s.openLevels.push_back(XmlReadLevel{-1, tagName, 0, false, false});
+                s.PushReadLevel(XmlReadLevel{-1, tagName, 0, false, false});
             continue;
         }
         s.openLevels[size_t(d)].contentRead = true;
         if (type == XML_TYPE_ELEMENT) {
+            if (passed != m_elementIndex && !s.finishedRecords.empty() && s.finishedRecords.back() == passed) {
+                // The sibling this find passed before is done with: its
+                // start tag is not held through the refills of a long find.
+                s.finishedRecords.pop_back();
+                if (s.dataRecord == passed)
+                    s.dataRecord = 0;
+                ReleaseRecord(passed);
+            }
             const int n = TakeReadFileRecord(d, span, tagName);
             bool matches = typeMask == 0 || (typeMask & XML_TYPE_ELEMENT);
             if (matches && step != nullptr) {

@@ -79,9 +79,13 @@ void XmlTagStack::CountedPush(const XmlTokenCursor& cursor) {
             if (cur.count) ++cur.count;
             return;
         }
+        // A chain holds this level's entries first (they are the newest),
+        // then those of the levels that enclose it: the search ends there.
         for (int i = buckets[bucket]; i; i = entries[i].chainNext) {
             XmlTagStackEntry& e = entries[i];
-            if (int(e.parentEntry) != levelParent || !cursor.TokenMatches(e.name))
+            if (int(e.parentEntry) != levelParent)
+                break;
+            if (!cursor.TokenMatches(e.name))
                 continue;
             if (e.nextRecent)
                 entries[e.nextRecent].prevRecent = e.prevRecent;

@@ -92,9 +92,7 @@ int Utf7Carry(const char* bytes, int length) {
 // where the system's decoder starts afresh whatever came before, and only
 // where no lead byte before the cut would reach past it: at the end of its
 // input the decoder takes the bytes after a lead along as far as its
-// sequence would reach, ASCII, a whole character or not. Bytes that no
-// sequence can hold are converted where they are, so garbage is never held
-// back for more than a few bytes.
+// sequence would reach, ASCII, a whole character or not.
 bool NoLeadReachesPast(const unsigned char* bytes, int cut) {
     for (int i = cut > 3 ? cut - 3 : 0; i < cut; ++i) {
         const unsigned char b = bytes[i];
@@ -103,6 +101,35 @@ bool NoLeadReachesPast(const unsigned char* bytes, int cut) {
             return false;
     }
     return true;
+}
+
+// Bytes past the few last ones, or no UTF-8 at all: the nearest place where
+// no lead reaches past is a sound cut. When that lies further back than a
+// lead can reach, the system's decoder decides whether a later cut is sound
+// too: where the bytes from that place to the cut and those after it,
+// converted apart, give what they give converted together. Such a cut stays
+// a lead's reach from the block's end, where the decoder would take the
+// bytes after a lead along. With no sound place at all (the block's start,
+// where the last cut left the decoder fresh), the block is held back whole
+// and read on with more.
+int ProbedUtf8Carry(const unsigned char* bytes, int length) {
+    enum { kCuts = 16, kReach = 4 };
+    int start = length;
+    while (start > 0 && !NoLeadReachesPast(bytes, start))
+        --start;
+    const int n = length - start;
+    if (n <= kReach)
+        return n;
+    const char* text = reinterpret_cast<const char*>(bytes) + start;
+    std::vector<wchar_t> whole(size_t(n) + 1), parts(size_t(n) + 1);
+    const int w = SystemToUtf16(65001, text, n, whole.data(), n);
+    for (int cut = n - kReach; cut > 0 && cut >= n - kCuts; --cut) {
+        const int a = SystemToUtf16(65001, text, cut, parts.data(), n);
+        const int b = SystemToUtf16(65001, text + cut, n - cut, parts.data() + a, n - a);
+        if (a > 0 && b > 0 && a + b == w && wmemcmp(parts.data(), whole.data(), size_t(w)) == 0)
+            return n - cut;
+    }
+    return n;
 }
 
 int Utf8Carry(const unsigned char* bytes, int length) {
@@ -119,7 +146,7 @@ int Utf8Carry(const unsigned char* bytes, int length) {
         if (bytes[lead] >= 0xC2 && c >= 0x80 && c <= 0x10FFFF && p == bytes + cut && NoLeadReachesPast(bytes, cut))
             return length - cut;
     }
-    return XmlTextConverter::IncompleteUtf8Tail(reinterpret_cast<const char*>(bytes), length);
+    return ProbedUtf8Carry(bytes, length);
 }
 }  // namespace
 

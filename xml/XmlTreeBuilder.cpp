@@ -2,8 +2,9 @@
 // the open start tags; unended elements give their children to their parent.
 #include "XmlParser.h"
 
-#include <unordered_map>
 #include <vector>
+
+#include "XmlOpenTagIndex.h"
 
 namespace {
 // An open start tag: its record, and where its name lies in the text (an
@@ -19,62 +20,15 @@ inline bool TokenMatchesName(const XmlTokenCursor& cursor, const OpenLevel& leve
                            level.nameLength, (cursor.docFlags & XML_DOC_IGNORE_CASE) != 0);
 }
 
-// Finds the innermost open tag an end tag matches without walking every open
-// level, so that deep nesting followed by many lone end tags stays linear.
-// An end tag can only equal a prefix of an open name that ends where the name
-// ends or before "=", "[" or "]"; each such prefix is indexed by a hash of
-// its (case-folded) units. Candidates are confirmed with the real
-// comparison, innermost first.
-class OpenTagIndex {
-public:
-    explicit OpenTagIndex(bool ignoreCase) : fold_(ignoreCase) {}
-
-    void Push(const wchar_t* text, const OpenLevel& open, int level) {
-        ForEachPrefix(text + open.nameOffset, open.nameLength, [&](uint64_t key) { levels_[key].push_back(level); });
-    }
-    void Pop(const wchar_t* text, const OpenLevel& open) {
-        ForEachPrefix(text + open.nameOffset, open.nameLength, [&](uint64_t key) {
-            auto it = levels_.find(key);
-            if (it == levels_.end()) return;
-            it->second.pop_back();
-            if (it->second.empty()) levels_.erase(it);
-        });
-    }
-    // Innermost level whose name the cursor's token matches, 0 when none.
-    int Find(const XmlTokenCursor& cursor, const std::vector<OpenLevel>& open) const {
-        uint64_t h = kSeed;
-        const wchar_t* token = cursor.TokenPointer();
-        const int length = cursor.TokenLength();
-        for (int i = 0; i < length; ++i) h = Step(h, token[i]);
-        auto it = levels_.find(Key(h, length));
-        if (it == levels_.end()) return 0;
-        const std::vector<int>& candidates = it->second;
-        for (auto level = candidates.rbegin(); level != candidates.rend(); ++level)
-            if (TokenMatchesName(cursor, open[size_t(*level)])) return *level;
-        return 0;
-    }
-
-private:
-    static constexpr uint64_t kSeed = 1469598103934665603ull;
-    uint64_t Step(uint64_t h, wchar_t c) const {
-        if (fold_ && c >= L'a' && c <= L'z') c = wchar_t(c - 32);
-        return (h ^ uint64_t(c)) * 1099511628211ull;
-    }
-    static uint64_t Key(uint64_t h, int length) { return h ^ (uint64_t(length) * 0x9E3779B97F4A7C15ull); }
-    template <typename F>
-    void ForEachPrefix(const wchar_t* name, int nameLength, F visit) const {
-        uint64_t h = kSeed;
-        for (int i = 0; i < nameLength; ++i) {
-            const wchar_t c = name[i];
-            if (i > 0 && (c == L'=' || c == L'[' || c == L']')) visit(Key(h, i));
-            h = Step(h, c);
-        }
-        visit(Key(h, nameLength));
-    }
-
-    bool fold_;
-    std::unordered_map<uint64_t, std::vector<int>> levels_;
-};
+// The innermost open level whose name the cursor's token closes, among the
+// index's candidates; 0 when none.
+int FindIndexedLevel(const XmlOpenTagIndex& index, const XmlTokenCursor& cursor, const std::vector<OpenLevel>& open) {
+    const std::vector<int>* candidates = index.Candidates(cursor.TokenPointer(), cursor.TokenLength());
+    if (candidates == nullptr) return 0;
+    for (auto level = candidates->rbegin(); level != candidates->rend(); ++level)
+        if (TokenMatchesName(cursor, open[size_t(*level)])) return *level;
+    return 0;
+}
 }  // namespace
 
 int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
@@ -87,11 +41,11 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
     // Most end tags close the innermost open tag, which needs no index; the
     // index is filled only when one does not, and each open level enters it
     // at most once, so the guard stays linear without costing the common path.
-    OpenTagIndex index((cursor.docFlags & XML_DOC_IGNORE_CASE) != 0);
+    XmlOpenTagIndex index((cursor.docFlags & XML_DOC_IGNORE_CASE) != 0);
     int indexedLevels = 0;  // levels 1 .. indexedLevels are in the index
     auto CloseLevel = [&]() {
         if (current() <= indexedLevels) {
-            index.Pop(cursor.text, levels.back());
+            index.Pop(cursor.text + levels.back().nameOffset, levels.back().nameLength);
             indexedLevels = current() - 1;
         }
         levels.pop_back();
@@ -99,9 +53,11 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
     auto FindOpenLevel = [&]() {
         if (current() > 0 && TokenMatchesName(cursor, levels.back()))
             return current();
-        for (; indexedLevels < current(); ++indexedLevels)
-            index.Push(cursor.text, levels[size_t(indexedLevels) + 1], indexedLevels + 1);
-        return index.Find(cursor, levels);
+        for (; indexedLevels < current(); ++indexedLevels) {
+            const OpenLevel& level = levels[size_t(indexedLevels) + 1];
+            index.Push(cursor.text + level.nameOffset, level.nameLength, indexedLevels + 1);
+        }
+        return FindIndexedLevel(index, cursor, levels);
     };
 
     auto markFault = [&]() {

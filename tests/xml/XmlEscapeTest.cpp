@@ -157,6 +157,35 @@ TEST(XmlEscape, UnescapeTextReferences) {
     EXPECT_EQ(CXmlDocument::UnescapeText(nullptr, -1, 0), L"");
 }
 
+// A number that names no character is kept as its text, in text and in
+// attribute values alike; the last characters of Unicode still decode.
+TEST(XmlEscape, NumericReferencesNamingNoCharacterStayText) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"&#x110000;", L"&#x110000;"},
+        {L"&#1114112;", L"&#1114112;"},
+        {L"&#xD800;", L"&#xD800;"},
+        {L"&#xDFFF;", L"&#xDFFF;"},
+        {L"&#55296;", L"&#55296;"},
+        {L"&#-1;", L"&#-1;"},
+        {L"&#x-1;", L"&#x-1;"},
+        {L"&#99999999999;", L"&#99999999999;"},
+        {L"&#x10FFFF;", L"\xDBFF\xDFFF"},
+        {L"&#x1F600;", L"\xD83D\xDE00"},
+        {L"&#xD7FF;&#xE000;", L"\xD7FF\xE000"},
+        {L"a&#xD800;&lt;", L"a&#xD800;<"},  // decoding goes on after it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Decode(c.text), c.expected) << testing::PrintToString(std::wstring(c.text));
+        CXmlDocument doc(L"<r v=\"" + std::wstring(c.text) + L"\">" + c.text + L"</r>");
+        ASSERT_TRUE(doc.FindNextElement(L"r"));
+        EXPECT_EQ(doc.GetAttribute(L"v"), c.expected);
+        EXPECT_EQ(doc.GetElementData(doc.m_elementIndex), c.expected);
+    }
+}
+
 TEST(XmlEscape, UnescapeTextStopsAtTheGivenLength) {
     const wchar_t* text = L"a&lt;b&amp;c";
     EXPECT_EQ(CXmlDocument::UnescapeText(text, 6, 0), L"a<b");

@@ -522,3 +522,59 @@ TEST_F(XmlFileReadMode, DamagedMarkupReadsTheSameElementsInOrder) {
     EXPECT_GT(elements, size_t(50000));
 }
 }  // namespace
+
+namespace {
+// The units read before "tail", in hex.
+std::wstring AroundRun(const std::wstring& walk) {
+    const size_t tail = walk.find(L"tail");
+    return tail == std::wstring::npos ? walk : walk.substr(tail < 30 ? 0 : tail - 30, 30);
+}
+std::string Units(const std::wstring& text) {
+    std::string out;
+    char unit[8];
+    for (wchar_t c : text) {
+        snprintf(unit, sizeof unit, "%04X ", unsigned(c));
+        out += unit;
+    }
+    return out;
+}
+
+// Runs of invalid UTF-8 (with the letters among them) placed so that the
+// first block's cut falls before, at every offset inside and after each run:
+// both reads give the same data, and every letter of the run is kept.
+TEST_F(XmlFileReadMode, InvalidUtf8ReadsAlikeAtEveryBlockCut) {
+    std::string longRun;  // no place in it where the decoder starts afresh
+    for (int i = 0; i < 150; ++i) longRun += i % 3 ? "\xE4\x41" : "\xE4\xE4";
+    const std::string runs[] = {
+        "\xF0\xE4\x41\xA0\xDF\xE4\xE4\x41\xF0\xE4\xC0",
+        "\xE4\x41\xE4\x41\xE4\x41\xE4\x41\xE4\x41\xE4\x41",
+        "\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\x41",
+        "\xE4\xB8\xE4\xB8\xE4\xB8\xE4\xB8\xE4\xB8\xE4\xB8\x41\xE4\xB8",
+        "\xED\xA0\x41\xED\xA0\x80\x42\xED\xBF\xBF\x43",
+        "\xF4\x90\x80\x80\x41\xF0\x80\x80\x42\xE0\x80\x43\xC0\x80\x44\xC1\xBF",
+        "\x80\x80\x41\xBF\xF8\x42\xFF\xFE\x43\xF5\x80\x80\x80\x44",
+        "\xC3\x41\xC3\xA9\xF0\x9F\x98\x80\xF0\x9F\x98\x41\xE4\xB8\xAD\xE4\xB8",
+        longRun,
+    };
+    const size_t block = 16384;
+    const std::string head = "<r>";
+    for (const std::string& run : runs) {
+        std::string letters;
+        for (char c : run)
+            if (c >= 'A' && c <= 'Z') letters += c;
+        for (size_t shift = 0; shift <= run.size() + 1; ++shift) {
+            SCOPED_TRACE(testing::Message() << "run " << int(&run - runs) << ", cut " << shift
+                                            << " bytes into it");
+            const std::string padding(block - head.size() - shift, 'x');
+            WriteBytes(Path(L"cut.xml"), head + padding + run + "tail</r>");
+            const BothReads r = ReadBoth(Path(L"cut.xml"));
+            EXPECT_TRUE(r.opened && r.closed) << r.report;
+            EXPECT_EQ(Units(AroundRun(r.loaded)), Units(AroundRun(r.streamed)));
+            std::wstring kept;
+            for (wchar_t c : r.streamed)
+                if (c >= L'A' && c <= L'Z') kept += c;
+            EXPECT_EQ(std::wstring(letters.begin(), letters.end()), kept);
+        }
+    }
+}
+}  // namespace
