@@ -74,16 +74,16 @@ TEST(PathPieces, AbsoluteOnlyFromADriveRootOrAShare)
         {L"", false},
         {L"x86\\", false},
         {L"P\\x86\\", false},
-        {L"C:x86\\", false},            // drive-relative: that drive's current folder
+        {L"C:x86\\", false}, // drive-relative: that drive's current folder
         {L"C:", false},
-        {L"\\x86\\", false},          // root-relative: the current drive
-        {L"\\", false},                // a failed module look-up
+        {L"\\x86\\", false}, // root-relative: the current drive
+        {L"\\", false}, // a failed module look-up
         {L"1:\\P\\", false},
-        {L"C:/P/", false},              // the separator is the backslash alone
-        {L"\\\\srv\\", false},          // a server without a share
+        {L"C:/P/", false}, // the separator is the backslash alone
+        {L"\\\\srv\\", false}, // a server without a share
         {L"\\\\srv", false},
         {L"\\\\\\share\\", false},
-        {L"\\\\.\\C:\\P\\", false},      // the device namespace
+        {L"\\\\.\\C:\\P\\", false}, // the device namespace
         {L"\\\\?\\", false},
         {L"\\\\?\\C:", false},
         {L"\\\\?\\x86\\", false},
