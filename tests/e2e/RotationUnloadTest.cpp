@@ -1,6 +1,7 @@
 // A host that frees the DLL while a log rotation's archiver still runs: the
 // archiver finishes its work in the module, which stays resident, and a later
 // load finds it in place.
+#include "HostFiles.h"
 #include "LumivexNotify.h"
 #include "ScratchRegistry.h"
 
@@ -13,26 +14,6 @@ namespace {
 
 const wchar_t kLogPath[] = L"C:\\LOG_LUMIVEX_NOTIFY.txt";
 const wchar_t kDll[] = L"LumivexNotify.dll";
-
-std::wstring HostFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.rfind(L'\\') + 1);
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool WriteText(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return written == bytes.size();
-}
 
 bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
 {

@@ -177,6 +177,57 @@ TEST(ByteBuffer, HeapRefusalThrowsInvalidMemory)
     EXPECT_EQ("InvalidMemoryExcption", Thrown([](Buffer& b) { b.SetSize(0x7FFFFF00); }));
 }
 
+// Capacity and step are 32-bit: a step that would take the capacity past
+// the limit grows to the rounded size instead.
+TEST(ByteBuffer, GrowStepPastTheLimitGrowsToTheRoundedSize)
+{
+    for (int step : {0x7FFFFFFF, 0x7FFFFFFF - 1023}) {
+        Buffer b;
+        b.SetSize(100);
+        ASSERT_EQ(1024, b.capacity);
+        b.data[99] = 'z';
+        b.SetSize(2000, step);
+        EXPECT_EQ(2000, b.size) << step;
+        EXPECT_EQ(2048, b.capacity) << step;
+        EXPECT_EQ(step, b.growBy) << step;
+        EXPECT_EQ('z', b.data[99]) << step;
+        EXPECT_TRUE(AllZero(b.data + 100, b.capacity - 100)) << step;
+    }
+}
+
+TEST(ByteBuffer, RefusedGrowthChangesNoField)
+{
+    const struct {
+        const char* label;
+        int before; // size set first; 0 leaves the buffer new
+        int n, step;
+        const char* thrown;
+    } cases[] = {
+        {"a step to the limit: the heap refuses 2 GB", 100, 2000, 0x7FFFFFFF - 1024, "InvalidMemoryExcption"},
+        {"rounded size past the limit", 100, 0x7FFFFF00, 5, "InvalidMemoryExcption"},
+        {"first block past the limit", 0, 0x7FFFFF00, 5, "InvalidMemoryExcption"},
+        {"first block refused by the heap", 0, 0x70000000, -1, "InvalidMemoryExcption"},
+        {"negative size", 100, -1, 7, "InvalidArgExcption"},
+    };
+    for (const auto& c : cases) {
+        Buffer b;
+        if (c.before) b.SetSize(c.before);
+        const ByteBuffer old = b;
+        std::string thrown;
+        try {
+            b.SetSize(c.n, c.step);
+        } catch (const char* text) {
+            thrown = text;
+        }
+        EXPECT_EQ(c.thrown, thrown) << c.label;
+        EXPECT_EQ(old.data, b.data) << c.label;
+        EXPECT_EQ(old.size, b.size) << c.label;
+        EXPECT_EQ(old.capacity, b.capacity) << c.label;
+        EXPECT_EQ(old.growBy, b.growBy) << c.label;
+        EXPECT_EQ(0, b.reserved) << c.label;
+    }
+}
+
 TEST(ByteBuffer, UseAfterFreeAllocatesAgain)
 {
     Buffer b;

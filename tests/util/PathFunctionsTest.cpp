@@ -58,6 +58,63 @@ TEST(PathPieces, HasFileNameAndExtension)
     EXPECT_EQ(L"", Path_GetExtension(nullptr));
 }
 
+TEST(PathPieces, AbsoluteOnlyFromADriveRootOrAShare)
+{
+    const struct {
+        const wchar_t* path;
+        bool absolute;
+    } cases[] = {
+        {L"C:\\", true},
+        {L"z:\\P\\x86\\", true},
+        {L"\\\\srv\\share", true},
+        {L"\\\\srv\\share\\P\\", true},
+        {L"\\\\?\\C:\\P\\", true},
+        {L"\\\\?\\UNC\\srv\\share\\P\\", true},
+        {L"\\\\?\\unc\\srv\\share", true},
+        {L"", false},
+        {L"x86\\", false},
+        {L"P\\x86\\", false},
+        {L"C:x86\\", false}, // drive-relative: that drive's current folder
+        {L"C:", false},
+        {L"\\x86\\", false}, // root-relative: the current drive
+        {L"\\", false}, // a failed module look-up
+        {L"1:\\P\\", false},
+        {L"C:/P/", false}, // the separator is the backslash alone
+        {L"\\\\srv\\", false}, // a server without a share
+        {L"\\\\srv", false},
+        {L"\\\\\\share\\", false},
+        {L"\\\\.\\C:\\P\\", false}, // the device namespace
+        {L"\\\\?\\", false},
+        {L"\\\\?\\C:", false},
+        {L"\\\\?\\x86\\", false},
+        {L"\\\\?\\UNC\\srv\\", false},
+        {L"\\\\?\\Volume{0}\\", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.absolute, Path_IsAbsolute(c.path)) << c.path;
+    EXPECT_FALSE(Path_IsAbsolute(nullptr));
+}
+
+// Windows takes a path of MAX_PATH characters or more only in the "\\?\" form.
+TEST(PathPieces, LongPathsGetTheLongPrefix)
+{
+    const std::wstring deep(MAX_PATH, L'd');
+    const std::wstring fits = L"C:\\" + std::wstring(MAX_PATH - 4, L'd'); // 259 characters
+    const struct {
+        std::wstring path;
+        std::wstring expected;
+    } cases[] = {
+        {fits, fits},
+        {fits + L"d", L"\\\\?\\" + fits + L"d"},
+        {L"C:\\" + deep, L"\\\\?\\C:\\" + deep},
+        {L"\\\\srv\\share\\" + deep, L"\\\\?\\UNC\\srv\\share\\" + deep},
+        {L"\\\\?\\C:\\" + deep, L"\\\\?\\C:\\" + deep},
+        {L"\\\\?\\UNC\\srv\\share\\" + deep, L"\\\\?\\UNC\\srv\\share\\" + deep},
+        {deep, deep}, // relative: nothing to make whole
+        {L"C:\\short\\", L"C:\\short\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, Path_WithLongPrefix(c.path)) << c.path.substr(0, 20);
+}
+
 bool EndsInOneBackslash(const std::wstring& folder)
 {
     return folder.size() >= 2 && folder.back() == L'\\' && folder[folder.size() - 2] != L'\\';

@@ -50,8 +50,17 @@ TEST_F(InstallDir, UninstallTypeChoosesTheValue)
         {L"type 2 falls back on the pack", kNone, kNone, nullptr, nullptr, L"F:\\Pack\\u.exe", nullptr, L"F:\\Pack\\",
          kNone, nullptr},
         {L"empty value gives empty", 2, kNone, L"", nullptr, L"F:\\Pack\\u.exe", nullptr, L"", 2, L""},
-        {L"no backslash", 2, kNone, L"uninstall.exe", nullptr, nullptr, nullptr, L"uninstall.exe", 2,
-         L"uninstall.exe"},
+        // A folder that is not absolute would follow the host's current folder.
+        {L"no backslash", 2, kNone, L"uninstall.exe", nullptr, nullptr, nullptr, L"", 2, L"uninstall.exe"},
+        {L"relative", 2, kNone, L"P\\uninstall.exe", nullptr, nullptr, nullptr, L"", 2, L"P\\uninstall.exe"},
+        {L"drive-relative", 2, kNone, L"C:P\\uninstall.exe", nullptr, nullptr, nullptr, L"", 2,
+         L"C:P\\uninstall.exe"},
+        {L"root-relative", kNone, kNone, nullptr, nullptr, L"\\P\\u.exe", nullptr, L"", kNone, nullptr},
+        {L"share", kNone, 2, nullptr, L"\\\\srv\\share\\P\\u.exe", nullptr, nullptr, L"\\\\srv\\share\\P\\", 2,
+         L"\\\\srv\\share\\P\\u.exe"},
+        {L"server without a share", 3, kNone, nullptr, nullptr, L"\\\\srv\\u.exe", nullptr, L"", 3, nullptr},
+        {L"long form", 0x80, kNone, nullptr, nullptr, nullptr, L"\\\\?\\D:\\S\\u.exe", L"\\\\?\\D:\\S\\", 0x80,
+         nullptr},
         {L"server value missing", 0x81, kNone, nullptr, L"E:\\Exe\\u.exe", L"E:\\Pack\\u.exe", nullptr,
          ExeGrandParent(), 0x81, nullptr},
         {L"nothing at all", kNone, kNone, nullptr, nullptr, nullptr, nullptr, ExeGrandParent(), kNone, nullptr},
@@ -119,6 +128,20 @@ TEST_F(ProductPaths, FilesBelowTheInstallFolder)
         {Path_GetServerConfigIniPath(), L"C:\\P\\ServerConfig.ini"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, c.path);
+}
+
+// Without an install folder no product path is relative to the host's current folder.
+TEST_F(ProductPaths, NoneWithoutAnAbsoluteInstallFolder)
+{
+    PutDword(kService, L"UninstallType", 2);
+    for (const wchar_t* uninstaller : {L"", L"P\\uninstall.exe"}) {
+        PutString(kService, L"UninstallExe", uninstaller);
+        for (const std::wstring& path :
+             {Path_GetInstallDir(), Path_GetInstallX86Dir(), Path_GetTemplateExePath(), Path_GetUserGroupDbPath(),
+              Path_GetStrategyFilePath(L"abc"), Path_GetDefaultStrategyFilePath(), Path_GetSystemIniPath(),
+              Path_GetServerConfigIniPath()})
+            EXPECT_EQ(L"", path) << uninstaller;
+    }
 }
 
 TEST(BaseName, DropsFolderAndExtension)

@@ -30,6 +30,21 @@ TEST_F(RegValues, DwordGetAcceptsOnlyNonZeroDwords)
             EXPECT_EQ(c.value, value) << c.name;
         }
     }
+    // A REG_DWORD shorter than 4 bytes fails as a wrong type does, and no
+    // part of the out value is overwritten.
+    const BYTE one[] = {0x01, 0x00};
+    Put(kKey, L"two bytes", REG_DWORD, one, sizeof(one));
+    Put(kKey, L"no bytes", REG_DWORD, one, 0);
+    for (const wchar_t* name : {L"two bytes", L"no bytes"}) {
+        DWORD value = 0xAAAAAAAA;
+        EXPECT_EQ(0, Reg_DWORD_Get(kRoot, kKey.c_str(), name, &value)) << name;
+        EXPECT_EQ(0xAAAAAAAAu, value) << name;
+        HKEY key = Reg_OpenKeyForWrite(kRoot, kKey.c_str());
+        ASSERT_NE(nullptr, key);
+        EXPECT_EQ(0, RegOpt_RegQueryValueDWORD(key, name, &value)) << name;
+        EXPECT_EQ(0xAAAAAAAAu, value) << name;
+        RegCloseKey(key);
+    }
     DWORD untouched = 99;
     EXPECT_EQ(0, Reg_DWORD_Get(kRoot, L"Test\\Nowhere", L"five", &untouched));
     EXPECT_EQ(99u, untouched);
@@ -218,11 +233,11 @@ TEST_F(RegMultiString, GetJoinsWithSemicolons)
     EXPECT_EQ(0, count);
 }
 
-// A stored list longer than the 1024 bytes the editors read.
+// A stored list longer than the 2048 bytes (1024 units) the editors read and write.
 std::wstring LongList()
 {
     std::wstring list;
-    for (int i = 0; i < 60; ++i) list += L"entry_" + std::to_wstring(100 + i) + L'\0';
+    for (int i = 0; i < 110; ++i) list += L"entry_" + std::to_wstring(100 + i) + L'\0';
     return list + L'\0';
 }
 
@@ -245,6 +260,8 @@ TEST_F(RegMultiString, AddAppendsOnce)
         {L"no closing null", true, Units(L"a\0b\0", 4), REG_MULTI_SZ, L"c", 1, Units(L"a\0b\0c\0\0", 7)},
         {L"no terminator", true, Units(L"a\0b", 3), REG_MULTI_SZ, L"c", 1, Units(L"a\0b\0c\0\0", 7)},
         {L"emptied list", true, Units(L"\0", 1), REG_MULTI_SZ, L"c", 1, Units(L"c\0\0", 3)},
+        {L"only closing nulls", true, Units(L"\0\0", 2), REG_MULTI_SZ, L"c", 1, Units(L"c\0\0", 3)},
+        {L"trailing empty strings", true, Units(L"a\0\0\0\0", 5), REG_MULTI_SZ, L"c", 1, Units(L"a\0c\0\0", 5)},
         {L"present after an empty string", true, gap, REG_MULTI_SZ, L"B", 1, L""},
         {L"appended after an empty string", true, gap, REG_MULTI_SZ, L"c", 1, Units(L"a\0\0b\0c\0\0", 8)},
         {L"other type", true, Units(L"x\0", 2), REG_SZ, L"c", 1, Units(L"c\0\0", 3)},
@@ -276,6 +293,45 @@ TEST_F(RegMultiString, AddAppendsOnce)
 
     EXPECT_EQ(0, Reg_Multi_String_Add(kRoot, L"Test\\Nowhere", L"v", L"c"));
     EXPECT_FALSE(KeyExists(kRoot, L"Test\\Nowhere")) << "the key must exist already";
+}
+
+// Entries of 30 characters: 33 of them with their nulls fill the 1024 units
+// an edit may write, to the last unit.
+std::wstring GrownEntry(int i)
+{
+    std::wstring entry = L"entry_" + std::to_wstring(10 + i);
+    entry.resize(30, L'x');
+    return entry;
+}
+
+TEST_F(RegMultiString, EveryListAnEditGrewCanBeEditedAgain)
+{
+    const int kFit = 33;
+    const wchar_t* name = L"grown";
+    PutDword(kKey, L"other", 1); // the key must exist
+    std::wstring expected;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(i < kFit ? 1 : 0, Reg_Multi_String_Add(kRoot, kKey.c_str(), name, GrownEntry(i).c_str())) << i;
+        if (i < kFit) expected += GrownEntry(i) + L'\0';
+        ASSERT_EQ(expected + L'\0', Get(kKey, name).Units()) << i;
+    }
+    EXPECT_EQ(2048u, Get(kKey, name).bytes.size());
+
+    // Each entry checked, removed and added again (at the end, so the order comes round again).
+    for (int i = 0; i < 40; ++i) {
+        const std::wstring entry = GrownEntry(i);
+        const int present = i < kFit ? 1 : 0;
+        ASSERT_EQ(present, Reg_Multi_String_Remove(kRoot, kKey.c_str(), name, entry.c_str(), 1)) << i;
+        ASSERT_EQ(present, Reg_Multi_String_Remove(kRoot, kKey.c_str(), name, entry.c_str(), 0)) << i;
+        ASSERT_EQ(0, Reg_Multi_String_Remove(kRoot, kKey.c_str(), name, entry.c_str(), 1)) << i;
+        ASSERT_EQ(present, Reg_Multi_String_Add(kRoot, kKey.c_str(), name, entry.c_str())) << i;
+    }
+    EXPECT_EQ(expected + L'\0', Get(kKey, name).Units());
+    std::wstring joined;
+    int count = 0;
+    EXPECT_EQ(1, Reg_Multi_String_Get(kRoot, kKey.c_str(), name, joined, &count));
+    EXPECT_EQ(kFit, count);
+    EXPECT_EQ(GrownEntry(0) + L';' + GrownEntry(1), joined.substr(0, 61));
 }
 
 TEST_F(RegMultiString, RemoveTakesOutTheMatch)

@@ -3,6 +3,7 @@
 
 #include "CoreGuard.h"
 #include "CoreFolders.h"
+#include "file/FileHelper.h"
 #include "log/LogHelper.h"
 #include "string/WstringHelper.h"
 
@@ -57,12 +58,16 @@ void WriteConsoleText(const std::wstring& text)
 }
 
 // Tries the three folders in order; the handle of the first load that works.
+// A folder that is not absolute (no install folder, a failed look-up) is not
+// tried: the system would resolve it against the host's current folder.
 HMODULE LoadCoreLibrary()
 {
     const std::wstring folders[] = {Core_GetOwnModuleDir(), Core_GetHostExeDir(), Core_GetProductX86Dir()};
     std::wstring errors;
     for (const std::wstring& folder : folders) {
-        std::wstring path = folder + L"Anvelo.dll";
+        if (!Path_IsAbsolute(folder.c_str()))
+            continue;
+        std::wstring path = Path_WithLongPrefix(folder + L"Anvelo.dll");
         HMODULE module = LoadLibraryW(path.c_str());
         DWORD error = GetLastError();
         g_hAnveloDll.store(module);

@@ -27,11 +27,12 @@ static unsigned char* AllocZeroed(int bytes)
 
 void ByteBuffer::SetSize(int n, int g)
 {
-    const int step = DefaultStep(n);
     if (n < 0) throw kByteBufferInvalidArg;
-    growBy = g >= 0 ? g : step;
+    // Every field is changed only once nothing can throw any more.
+    const int newGrowBy = g >= 0 ? g : DefaultStep(n);
 
     if (n == 0) {
+        growBy = newGrowBy;
         if (data) std::memset(data, 0, static_cast<size_t>(capacity));
         size = 0;
         return;
@@ -44,21 +45,23 @@ void ByteBuffer::SetSize(int n, int g)
 
     if (!data) {
         // After Free the old capacity is meaningless: always allocate afresh.
-        capacity = r;
         data = AllocZeroed(r);
+        capacity = r;
+        growBy = newGrowBy;
         size = n;
         return;
     }
 
     if (capacity < n) {
-        int grow = growBy;
+        int grow = newGrowBy;
         if (grow == 0) {
             grow = size / 8;
             if (grow < 4) grow = 4;
             if (grow > 1024) grow = 1024;
         }
+        // A step that would take the capacity past 32 bits grows to the rounded size.
         const long long candidate = static_cast<long long>(capacity) + grow;
-        const int newCapacity = n < candidate ? static_cast<int>(candidate) : r;
+        const int newCapacity = n < candidate && candidate <= 0x7FFFFFFF ? static_cast<int>(candidate) : r;
         if (newCapacity < capacity) throw kByteBufferInvalidArg;
         unsigned char* block = AllocZeroed(newCapacity);
         std::memcpy(block, data, static_cast<size_t>(size));
@@ -66,9 +69,11 @@ void ByteBuffer::SetSize(int n, int g)
         data = block;
         size = n;
         capacity = newCapacity;
+        growBy = newGrowBy;
         return;
     }
 
+    growBy = newGrowBy;
     if (n > size) std::memset(data + size, 0, static_cast<size_t>(n - size));
     size = n;
 }

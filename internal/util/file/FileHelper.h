@@ -9,9 +9,19 @@
 // The failure value of the simple file functions: all 64 bits set.
 constexpr Status64 FILE_STATUS_FAILED = ~0ULL;
 
-// Folder of a module's file (null: the host executable) with one trailing backslash.
+// Folder of a module's file (null: the host executable) with one trailing
+// backslash, of any length; a failed look-up gives a lone backslash.
 std::wstring Path_GetModuleDir(HMODULE module);
+// The host executable's whole path, or empty.
 std::wstring Path_GetExePath();
+// Whether a path starts at a drive root ("X:\") or a share ("\\server\share"),
+// also in the "\\?\" forms ("\\?\X:\", "\\?\UNC\server\share"). A folder
+// from which code, a program or settings are taken must be: a relative one
+// ("x86\", "X:x86\", "\x86\") would follow the host's current folder or drive.
+bool Path_IsAbsolute(const wchar_t* path);
+// An absolute path of MAX_PATH characters or more in its "\\?\" form, which
+// the system takes whole; any other path as it is.
+std::wstring Path_WithLongPrefix(const std::wstring& path);
 // System folders, each with exactly one trailing backslash.
 std::wstring Path_GetTempDir();
 std::wstring Path_GetSystemDir();

@@ -5,11 +5,17 @@
 
 #include <shlwapi.h>
 
+#include <cwchar>
+#include <vector>
+
 namespace {
 
 // Paths here hold at most this many characters.
 const size_t kPathRoom = MAX_PATH - 1;
 const int kEncProbeLimit = 10000;
+// The longest path the system takes (in the "\\?\" form), with its terminator.
+const size_t kLongPathUnits = 32768;
+const wchar_t kLongPrefix[] = L"\\\\?\\";
 
 // Position of the last backslash, or -1.
 int LastBackslash(const std::wstring& text)
@@ -42,24 +48,66 @@ std::wstring NumberedEncName(const std::wstring& base, unsigned long long n, con
     return name;
 }
 
+// A module's file name, read again into the longest buffer a path can need
+// when the first read was cut (a cut name would name an ancestor folder);
+// empty when it fails or cannot be had whole.
+std::wstring ModuleFileName(HMODULE module)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return std::wstring();
+        if (length < buffer.size()) return std::wstring(buffer.data(), length);
+        if (buffer.size() >= kLongPathUnits) return std::wstring();
+        buffer.assign(kLongPathUnits, L'\0');
+    }
+}
+
+bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+bool IsDriveRoot(const wchar_t* path) { return IsDriveLetter(path[0]) && path[1] == L':' && path[2] == L'\\'; }
+
+// "server\share" with both names present, as it follows a leading "\\".
+bool IsShare(const wchar_t* path)
+{
+    const size_t server = std::wcscspn(path, L"\\");
+    if (server == 0 || path[server] != L'\\') return false;
+    // "\\.\" and "\\?\" name the system's own namespaces, not a server.
+    if (server == 1 && (path[0] == L'.' || path[0] == L'?')) return false;
+    return std::wcscspn(path + server + 1, L"\\") > 0;
+}
+
 } // namespace
+
+bool Path_IsAbsolute(const wchar_t* path)
+{
+    if (!path) return false;
+    if (std::wcsncmp(path, kLongPrefix, 4) == 0) {
+        const wchar_t* rest = path + 4;
+        if (_wcsnicmp(rest, L"UNC\\", 4) == 0) return IsShare(rest + 4);
+        return IsDriveRoot(rest);
+    }
+    if (path[0] == L'\\' && path[1] == L'\\') return IsShare(path + 2);
+    return IsDriveRoot(path);
+}
+
+std::wstring Path_WithLongPrefix(const std::wstring& path)
+{
+    if (path.size() < MAX_PATH || std::wcsncmp(path.c_str(), kLongPrefix, 4) == 0) return path;
+    if (IsDriveRoot(path.c_str())) return kLongPrefix + path;
+    if (path.compare(0, 2, L"\\\\") == 0 && IsShare(path.c_str() + 2)) return L"\\\\?\\UNC\\" + path.substr(2);
+    return path;
+}
 
 std::wstring Path_GetModuleDir(HMODULE module)
 {
-    wchar_t buffer[MAX_PATH] = {};
-    GetModuleFileNameW(module, buffer, MAX_PATH);
-    std::wstring text(buffer);
+    std::wstring text = ModuleFileName(module);
     const int slash = LastBackslash(text);
     if (slash >= 0) text.resize(static_cast<size_t>(slash));
     return text + L'\\';
 }
 
-std::wstring Path_GetExePath()
-{
-    wchar_t buffer[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    return buffer;
-}
+std::wstring Path_GetExePath() { return ModuleFileName(nullptr); }
 
 std::wstring Path_GetTempDir()
 {

@@ -50,6 +50,13 @@ bool ReadUninstallerPath(DWORD type, std::wstring& path, bool& copied)
     return Reg_String_Get(HKEY_LOCAL_MACHINE, kCurrentVersion, L"UninstallExePack", path) != 0;
 }
 
+// A path below the install folder; empty without one.
+std::wstring InstallPath(const wchar_t* relative)
+{
+    const std::wstring folder = Path_GetInstallDir();
+    return folder.empty() ? folder : folder + relative;
+}
+
 } // namespace
 
 std::wstring Path_GetFallbackUninstaller(const std::wstring& moduleDir)
@@ -71,28 +78,32 @@ std::wstring Path_FindInstallDir(bool* copied)
     if (!ReadUninstallerPath(type, uninstaller, wrote))
         uninstaller = Path_GetFallbackUninstaller(Path_GetModuleDir(nullptr));
     if (copied) *copied = wrote;
-    return Path_GetParentDir(uninstaller.c_str());
+    // A relative folder (an empty value, "P\uninstall.exe") would be taken
+    // from wherever the host stands: it counts as no install folder.
+    const std::wstring folder = Path_GetParentDir(uninstaller.c_str());
+    return Path_IsAbsolute(folder.c_str()) ? folder : std::wstring();
 }
 
 std::wstring Path_GetInstallDir() { return Path_FindInstallDir(nullptr); }
 
-std::wstring Path_GetInstallX86Dir() { return Path_GetInstallDir() + L"x86\\"; }
+std::wstring Path_GetInstallX86Dir() { return InstallPath(L"x86\\"); }
 
-std::wstring Path_GetTemplateExePath() { return Path_GetInstallDir() + L"Data\\UserDB\\" + L"PALTREX_TEMPLATE.exe"; }
+std::wstring Path_GetTemplateExePath() { return InstallPath(L"Data\\UserDB\\PALTREX_TEMPLATE.exe"); }
 
-std::wstring Path_GetUserGroupDbPath() { return Path_GetInstallDir() + L"Config\\" + L"UserGroupDbForClient.db"; }
+std::wstring Path_GetUserGroupDbPath() { return InstallPath(L"Config\\UserGroupDbForClient.db"); }
 
 std::wstring Path_GetStrategyFilePath(const wchar_t* id)
 {
     if (!id || !*id) id = kDefaultStrategyId;
-    return Wstring_Format(L"%sConfig\\Strategy_%s.dat", Path_GetInstallDir().c_str(), id);
+    const std::wstring folder = Path_GetInstallDir();
+    return folder.empty() ? folder : Wstring_Format(L"%sConfig\\Strategy_%s.dat", folder.c_str(), id);
 }
 
 std::wstring Path_GetDefaultStrategyFilePath() { return Path_GetStrategyFilePath(kDefaultClientStrategyId); }
 
-std::wstring Path_GetSystemIniPath() { return Path_GetInstallDir() + L"Config\\System.ini"; }
+std::wstring Path_GetSystemIniPath() { return InstallPath(L"Config\\System.ini"); }
 
-std::wstring Path_GetServerConfigIniPath() { return Path_GetInstallDir() + L"ServerConfig.ini"; }
+std::wstring Path_GetServerConfigIniPath() { return InstallPath(L"ServerConfig.ini"); }
 
 std::wstring Path_GetBaseName(const wchar_t* path)
 {

@@ -6,7 +6,8 @@
 // The folder of the uninstaller (normally with a trailing backslash). Reads
 // the registry on every call and copies "UninstallType" and "UninstallExe"
 // into the product's service key when that lacks them. Without registry
-// values: the parent folder of the host executable's folder.
+// values: the parent folder of the host executable's folder. Empty when the
+// folder is not absolute (Path_IsAbsolute), an empty value included.
 std::wstring Path_GetInstallDir();
 // The same; `copied` (may be null) tells whether this call tried to copy a
 // value into the service key, which a later call may have to try again.
@@ -15,6 +16,7 @@ std::wstring Path_FindInstallDir(bool* copied);
 // `moduleDir` (a folder ending in a backslash) followed by "uninstall.exe".
 std::wstring Path_GetFallbackUninstaller(const std::wstring& moduleDir);
 
+// The product's paths below the install folder; each is empty without one.
 std::wstring Path_GetInstallX86Dir();
 std::wstring Path_GetTemplateExePath();
 std::wstring Path_GetUserGroupDbPath();

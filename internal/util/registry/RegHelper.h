@@ -53,7 +53,8 @@ Status64 Reg_GetComputerSID(std::wstring& sid);
 int Reg_IsProtectEnabled();
 
 DWORD RegOpt_RegQueryValueType(HKEY key, const wchar_t* name);
-// 1 only for a REG_DWORD that is not 0; *value may change even when 0 is returned.
+// 1 only for a REG_DWORD of 4 bytes that is not 0; *value may change even when
+// 0 is returned (4 bytes of another type, or a 0), never for a shorter value.
 int RegOpt_RegQueryValueDWORD(HKEY key, const wchar_t* name, DWORD* value);
 // Accepts the three string types; a short buffer (or none) gets the size needed in *size.
 int RegOpt_RegQueryValueString(HKEY key, const wchar_t* name, void* buffer, DWORD* size);

@@ -7,12 +7,15 @@
 
 namespace {
 
-const DWORD kListUnits = 1024;           // working buffer
-const DWORD kListReadBytes = 1024;       // most of a value that is read
+// The longest list an edit writes; as much is read, so that every list an
+// edit made can be read and edited again.
+const DWORD kListUnits = 1024;
+const DWORD kListReadBytes = kListUnits * sizeof(wchar_t);
 
-// The list as read: `units` of data in a zero-filled buffer.
+// The list as read: `units` of data in a zero-filled buffer, which has room
+// for the nulls that close a list read without them.
 struct MultiStringList {
-    std::vector<wchar_t> data = std::vector<wchar_t>(kListUnits, L'\0');
+    std::vector<wchar_t> data = std::vector<wchar_t>(kListUnits + 2, L'\0');
     size_t units = 0;
 };
 
@@ -33,7 +36,7 @@ bool ReadList(HKEY key, const wchar_t* name, MultiStringList& list)
         if (bytes % sizeof(wchar_t)) list.data[list.units] = L'\0';
     } else {
         // Another type counts as an empty list, which the edit replaces.
-        list.data.assign(kListUnits, L'\0');
+        list.data.assign(list.data.size(), L'\0');
     }
     return true;
 }
@@ -52,6 +55,15 @@ long FindEntry(const MultiStringList& list, const wchar_t* entry, size_t* length
         at += n + 1;
     }
     return -1;
+}
+
+// Units up to the end of the last string that is not empty: 0 for a list
+// that holds only nulls.
+size_t ContentUnits(const MultiStringList& list)
+{
+    size_t units = list.units;
+    while (units > 0 && list.data[units - 1] == L'\0') --units;
+    return units;
 }
 
 // Ends the data with its last string's terminator and the closing null (a
@@ -79,15 +91,17 @@ int Reg_Multi_String_Add(HKEY root, const wchar_t* subkey, const wchar_t* name, 
     size_t found = 0;
     if (FindEntry(list, entry, &found) >= 0) return 1;
 
-    // The entry goes over the closing null, followed by its terminator and a new closing null.
-    CloseList(list);
-    const size_t units = list.units;
+    // The entry follows the last string's terminator, or starts the data when
+    // there is no string (readers stop at the first empty string), and is
+    // followed by its terminator and the closing null.
+    const size_t content = ContentUnits(list);
+    const size_t start = content == 0 ? 0 : content + 1;
     const size_t entryUnits = wcslen(entry);
-    const size_t total = units - 1 + entryUnits + 2;
+    const size_t total = start + entryUnits + 2;
     if (total > kListUnits) return 0;
-    wmemcpy(list.data.data() + units - 1, entry, entryUnits);
-    list.data[units - 1 + entryUnits] = L'\0';
-    list.data[units + entryUnits] = L'\0';
+    wmemcpy(list.data.data() + start, entry, entryUnits);
+    list.data[start + entryUnits] = L'\0';
+    list.data[start + entryUnits + 1] = L'\0';
     list.units = total;
     return WriteList(key.Get(), name, list);
 }

@@ -22,12 +22,16 @@ int RegOpt_RegQueryValueDWORD(HKEY key, const wchar_t* name, DWORD* value)
 {
     if (!value) return 0;
     DWORD type = 0;
-    DWORD size = sizeof(DWORD);
-    // The system writes into *value before the type is known; callers that
-    // need a default set it again after a 0.
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS)
+    DWORD read = 0;
+    DWORD size = sizeof(read);
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) != ERROR_SUCCESS)
         return 0;
-    return type == REG_DWORD && *value != 0;
+    // A shorter value would leave part of the number unread: it fails and
+    // leaves *value alone. Four bytes of another type are still passed on, so
+    // callers that need a default set it again after a 0.
+    if (size != sizeof(read)) return 0;
+    *value = read;
+    return type == REG_DWORD && read != 0;
 }
 
 int RegOpt_RegQueryValueString(HKEY key, const wchar_t* name, void* buffer, DWORD* size)
