@@ -2,13 +2,13 @@
 // The part of a text that the skinned windows hand to the drawing and
 // measuring calls.
 //
-// Those calls cost more than the square of the text's length under Wine, and
-// no window here shows more than a few thousand characters at once: at most
-// 400 x 180 pixels, glyphs at least a pixel wide, lines at least 12 pixels
-// high, so fewer than 6,000. A text of up to kDrawnTextMaxUnits is drawn
-// whole, exactly as it is. A longer one is cut: on one line that ends in an
-// ellipsis the same prefix shows; a wrapped line that long is taller than its
-// window anyway, which then shows a middle part of what is kept.
+// Under Wine their time grows with about the square of a wrapped text's
+// length, and no window here can show more than 6,000 characters at once (at
+// most 400 x 180 pixels, glyphs at least a pixel wide, lines at least 12
+// pixels high). A text of up to kDrawnTextMaxUnits is drawn whole, exactly as
+// it is. A longer one is cut: on one line that ends in an ellipsis the same
+// prefix shows; a wrapped text that long is taller than its window anyway,
+// which then shows a middle part of what is kept.
 #include <string>
 
 #include "Framework.h"
