@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "DrawnText.h"
 #include "ProgressRoad.h"
 #include "MsgBoxSkin.h"
 #include "WorkAreaCorner.h"
@@ -142,7 +143,7 @@ int CProgressDlg::ParseProgressXml()
     while (doc.FindNextElement(L"info")) {
         LISTPROGRESS_ITEM item;
         item.nID = static_cast<int>(Number(doc, L"id"));
-        item.strValue = CString(doc.GetAttribute(L"value"));
+        item.strValue = DrawnText_Cap(doc.GetAttribute(L"value")); // the row keeps what it can show
         item.nTotal = static_cast<int>(Number(doc, L"total"));
         item.nFinished = static_cast<int>(Number(doc, L"finished"));
         int position = -1;

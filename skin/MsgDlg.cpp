@@ -1,5 +1,6 @@
 #include "MsgDlg.h"
 
+#include "DrawnText.h"
 #include "MyMemDC.h"
 #include "SkinImageCache.h"
 #include "SkinFont.h"
@@ -50,7 +51,7 @@ BOOL CMsgDlg::PreTranslateMessage(MSG* pMsg)
 
 void CMsgDlg::AddLine(const CString& text, const CRect& rect, COLORREF colour)
 {
-    m_lineTexts.push_back(text);
+    m_lineTexts.push_back(DrawnText_Cap(text));
     m_lineRects.push_back(rect);
     m_lineColours.push_back(colour);
 }
@@ -162,7 +163,7 @@ void CMsgDlg::DrawTexts(CDC* dc, int W)
     const FramePart& tr = m_parts[kTopRight];
     if (m_bShowTitle) {
         CRect band(tl.width, 0, W - tr.width - tl.width, tl.height);
-        dc->DrawText(m_strTitle, &band, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        dc->DrawText(DrawnText_Cap(m_strTitle), &band, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 
     if (!m_lineTexts.empty() && !m_pBodyFont) m_pBodyFont = MakePointFont(90);

@@ -170,6 +170,17 @@ bool DrawsItsText(HWND control)
     return with != without;
 }
 
+std::wstring LongText(size_t length)
+{
+    static const wchar_t kWords[] = L"Lorem ipsum dolor sit amet, consectetur \U0001D11E adipiscing elit ";
+    std::wstring text;
+    text.reserve(length + 64);
+    while (text.size() < length) text += kWords;
+    text.resize(length);
+    if (!text.empty() && IS_HIGH_SURROGATE(text.back())) text.back() = L'x';
+    return text;
+}
+
 std::string ReadFileBytes(const wchar_t* path)
 {
     std::string bytes;

@@ -62,6 +62,10 @@ PixelCounts CountPixels(HWND window, const RECT& r);
 // taken away for one look and then put back.
 bool DrawsItsText(HWND control);
 
+// Ordinary words (with a character outside the basic plane now and then) up
+// to `length` UTF-16 units, for texts far longer than a window shows.
+std::wstring LongText(size_t length);
+
 // The whole file, or empty.
 std::string ReadFileBytes(const wchar_t* path);
 // Lines of this process only (other test programs may share the log file),

@@ -122,6 +122,27 @@ TEST(MsgBox, TimeoutAnswersWithDefaultModFour)
     }
 }
 
+// Its time-out answers on time, however long the title and lines: the box
+// draws no more of them than its rectangles can show.
+TEST(MsgBox, VeryLongTextsAnswerOnTime)
+{
+    auto msToAnswer = [](const std::wstring& title, const std::wstring& line) {
+        const std::wstring xml = Box(L"id=\"v\" timeout=\"300\" title=\"" + title + L"\"",
+                                     L"<infos count=\"1\"><info id=\"0\" value=\"" + line + L"\"/></infos>"
+                                     L"<btns count=\"1\"><btn id=\"0\" value=\"OK\"/></btns>");
+        const DWORD start = GetTickCount();
+        ExportCall call(UI_PARAM_STYLE_BOX, xml);
+        EXPECT_TRUE(call.Finished(20000)) << "no answer within 20 s";
+        EXPECT_EQ(AnswerFor(L"v", 0, 1), call.Answer());
+        return GetTickCount() - start;
+    };
+    const DWORD shortText = msToAnswer(L"Title", L"A line");
+    const DWORD longTitle = msToAnswer(LongText(400000), L"A line");
+    const DWORD longLine = msToAnswer(L"Title", LongText(1000000));
+    EXPECT_LT(longTitle, shortText + 1000) << "short " << shortText << " ms";
+    EXPECT_LT(longLine, shortText + 1000) << "short " << shortText << " ms";
+}
+
 TEST(MsgBox, IdIsEscapedInTheAnswer)
 {
     ExportCall call(UI_PARAM_STYLE_BOX, Box(L"id=\"&quot;&amp;&apos;&lt;&gt;\"", TwoButtons()));

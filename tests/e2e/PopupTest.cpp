@@ -199,6 +199,26 @@ TEST(Popup, QueuedDocumentsOldestFirstAndCloseShowsTheNext)
     EXPECT_EQ(1u, FindPopups().size());
 }
 
+// A title far longer than the window shows costs no time: the pop-up keeps
+// its own show time, and the next one follows it at once.
+TEST(Popup, VeryLongTitleDoesNotHoldUpTheNext)
+{
+    const DWORD before = GetTickCount();
+    Notify(NotifyDoc(L"type=\"1\" btnname=\"long\" title=\"" + LongText(1000000) + L"\"", {L"x"}));
+    Notify(NotifyDoc(L"type=\"1\" btnname=\"short\" title=\"Short\"", {L"y"}));
+    HWND popup = WaitForVisiblePopup(5000);
+    ASSERT_NE(nullptr, popup);
+    const DWORD watchFrom = GetTickCount() - before;
+    PhaseWatch watch(popup);
+    const auto& phases = watch.phases;
+    ASSERT_TRUE(watch.Until([&] { return phases.size() >= 2; }, 15000)) << "the second not shown within 15 s";
+    EXPECT_EQ(L"long", phases[0].caption);
+    EXPECT_EQ(L"short", phases[1].caption);
+    EXPECT_LT(watchFrom + phases[0].hiddenMs, 9500u) << "the long one's own show time";
+    EXPECT_LT(phases[1].shownMs - phases[0].hiddenMs, 1000u);
+    EXPECT_TRUE(watch.Until([&] { return phases[1].hiddenMs != 0; }, 12000));
+}
+
 TEST(Popup, PointerHoldsThePopup)
 {
     PointerTo(0, 0);

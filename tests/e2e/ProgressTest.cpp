@@ -189,6 +189,21 @@ TEST(ProgressWindow, RowsByIdNewIdsOnTopFinishedRowsCleared)
     EXPECT_EQ((std::vector<int>{50, 50}), BarsOfRows(window, 2));
 }
 
+// A title and a row text far longer than the window shows are drawn at once,
+// in the host's own loop.
+TEST(ProgressWindow, VeryLongTextsAreDrawnOnTime)
+{
+    const DWORD start = GetTickCount();
+    Notify(ProgressDocument(LongText(1000000), {{1, LongText(1000000), 4, 2}}));
+    HWND window = WaitForProgressWindow();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(WaitForRows(window, 1, 20000));
+    Settle(); // the host's loop paints them
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_GT(TitlePixels(window), 20);
+    EXPECT_EQ(50, BarsOfRows(window, 1)[0]);
+}
+
 BOOL CALLBACK FindOwnedVisible(HWND hwnd, LPARAM param)
 {
     auto* state = reinterpret_cast<std::pair<HWND, HWND>*>(param);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "DrawnText.h"
 #include "SkinTestSupport.h"
 
 namespace {
@@ -334,6 +335,145 @@ TEST(MsgDlgTest, FirstLineUsesTheTitleFontAndLaterLinesTheBodyFont)
     ASSERT_GT(w1, 0);
     EXPECT_GT(w0, w1 + 3); // 9.8 points against 9
     EXPECT_NEAR(w1, w2, 1);
+}
+
+// Words of random letters and lengths, with a character outside the basic
+// plane now and then: no two stretches wrap alike, so a moved or cut text
+// cannot look the same by chance.
+CString Words(size_t length, unsigned seed = 1)
+{
+    std::wstring text;
+    while (text.size() < length) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned letters = 1 + (seed >> 16) % 9;
+        for (unsigned i = 0; i < letters; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += static_cast<wchar_t>(L'a' + (seed >> 16) % 26);
+        }
+        text += (seed >> 8) % 17 == 0 ? L" \U0001D11E " : L" ";
+    }
+    text.resize(length);
+    if (IS_HIGH_SURROGATE(text.back())) text.back() = L'x';
+    return CString(text);
+}
+
+// What the base shows of its title and lines when it draws them whole: the
+// title on its band and each line measured, centred and wrapped in its
+// rectangle, over the frame-only picture, in the dialog's own fonts.
+Pixels DrawnWhole(const Pixels& frame, const Parts& parts, const SkinDlgSetup& setup, const CSkinTestDlg& fonts)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, frame.w, frame.h);
+    ReleaseDC(nullptr, screen);
+    std::vector<DWORD> bits(frame.data.size());
+    for (size_t i = 0; i < bits.size(); ++i) {
+        const COLORREF c = frame.data[i];
+        bits[i] = (DWORD)GetRValue(c) << 16 | (DWORD)GetGValue(c) << 8 | GetBValue(c);
+    }
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(bi.bmiHeader), frame.w, -frame.h, 1, 32, BI_RGB};
+    SetDIBits(dc, picture, 0, frame.h, bits.data(), &bi, DIB_RGB_COLORS);
+    HGDIOBJ oldPicture = SelectObject(dc, picture);
+    HGDIOBJ oldFont = SelectObject(dc, fonts.TitleFont()->m_hObject);
+    SetBkMode(dc, TRANSPARENT);
+    if (setup.showTitle) {
+        SetTextColor(dc, 0xD2CECE);
+        RECT band{parts.tl().w, 0, frame.w - parts.tr().w - parts.tl().w, parts.tl().h};
+        DrawTextW(dc, setup.title.GetString(), setup.title.GetLength(), &band,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    for (size_t i = 0; i < setup.lines.size(); ++i) {
+        const SkinDlgSetup::Line& line = setup.lines[i];
+        if (i == 1) SelectObject(dc, fonts.BodyFont()->m_hObject);
+        SetTextColor(dc, line.colour);
+        RECT measured = line.rect;
+        const int h = DrawTextW(dc, line.text.GetString(), line.text.GetLength(), &measured,
+                                DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_EDITCONTROL);
+        RECT rc = line.rect;
+        const int d = (line.rect.Height() - h) / 2;
+        rc.top += d;
+        rc.bottom -= d;
+        DrawTextW(dc, line.text.GetString(), line.text.GetLength(), &rc, DT_WORDBREAK | DT_EDITCONTROL);
+    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldPicture);
+    DeleteDC(dc);
+    Pixels out = ReadBitmap(picture);
+    DeleteObject(picture);
+    return out;
+}
+
+int DifferentPixels(const Pixels& a, const Pixels& b)
+{
+    if (a.w != b.w || a.h != b.h) return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.data.size(); ++i) n += a.data[i] != b.data[i];
+    return n;
+}
+
+// Texts up to the cap show exactly what they showed when drawn whole; a
+// longer one is drawn from its first 10,000 units, cut where a character ends.
+TEST(MsgDlgTest, LongTextsShowWhatTheirWholeDrawingShows)
+{
+    const Parts parts(DefaultFrame());
+    SkinDlgSetup frameSetup = FrameOnly();
+    frameSetup.width = 400; // the message box's size and rectangles
+    frameSetup.height = 160;
+    frameSetup.showTitle = FALSE;
+    auto frameDlg = OpenDialog(frameSetup);
+    ASSERT_TRUE(frameDlg);
+    const Pixels frame = ReadClient(frameDlg->m_hWnd);
+    frameDlg.reset();
+
+    const CRect titleRect(10, 3, 100, 20), bodyRect(75, 30, 372, 110);
+    const CString past = Words(9999) + CString(L"\U0001D11E") + Words(20000, 2); // a pair across the cap
+    const struct {
+        CString band, title, body;
+        CString shownBody; // what the window must show of the body
+    } cases[] = {
+        {Words(20000), Words(5000), Words(1000), Words(1000)},
+        {L"Band", L"Title", past, past.Left(9999)},
+    };
+    for (const auto& c : cases) {
+        SkinDlgSetup setup = frameSetup;
+        setup.showTitle = TRUE;
+        setup.title = c.band;
+        setup.lines = {{c.title, titleRect, RGB(255, 255, 255)}, {c.body, bodyRect, RGB(0, 0, 0)}};
+        auto dlg = OpenDialog(setup);
+        ASSERT_TRUE(dlg && dlg->TitleFont() && dlg->BodyFont());
+        const Pixels shown = ReadClient(dlg->m_hWnd);
+        const Pixels whole = DrawnWhole(frame, parts, setup, *dlg);
+        EXPECT_GT(DifferentPixels(frame, shown), 2000) << "the texts are drawn";
+        SkinDlgSetup expected = setup;
+        expected.lines[1].text = c.shownBody;
+        EXPECT_EQ(0, DifferentPixels(DrawnWhole(frame, parts, expected, *dlg), shown)) << c.body.GetLength();
+        if (c.body.GetLength() > kDrawnTextMaxUnits) {
+            EXPECT_GT(DifferentPixels(whole, shown), 100) << "a text past the cap is drawn cut";
+        }
+    }
+}
+
+TEST(DrawnTextTest, CutsAtTheCapWhereACharacterEnds)
+{
+    const int cap = kDrawnTextMaxUnits;
+    const std::wstring plain(cap + 5, L'a');
+    std::wstring across(cap + 5, L'a'); // a pair in units cap - 1 and cap
+    across[cap - 1] = 0xD834;
+    across[cap] = 0xDD1E;
+    std::wstring before = across;       // a pair that ends at the cap
+    before[cap - 2] = 0xD834;
+    before[cap - 1] = 0xDD1E;
+    before[cap] = L'a';
+    const struct { std::wstring text; int kept; } cases[] = {
+        {L"", 0}, {L"short \U0001D11E", 8}, {plain.substr(0, cap), cap}, {plain, cap}, {across, cap - 1}, {before, cap},
+    };
+    for (const auto& c : cases) {
+        const CString cut = DrawnText_Cap(c.text);
+        EXPECT_EQ(c.kept, cut.GetLength()) << c.text.size();
+        EXPECT_EQ(c.text.substr(0, (size_t)c.kept), std::wstring(cut.GetString()));
+    }
+    EXPECT_EQ(0, DrawnText_Cap(nullptr, 3).GetLength());
 }
 
 struct OwnedWindows {

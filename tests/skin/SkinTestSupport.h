@@ -74,6 +74,9 @@ public:
         if (message == WM_PAINT) ++paints;
         return CMsgDlg::WindowProc(message, wParam, lParam);
     }
+    // The fonts the base made at its first paint (null before).
+    CFont* TitleFont() const { return m_pTitleFont; }
+    CFont* BodyFont() const { return m_pBodyFont; }
     int clicks = 0;
     int paints = 0;
     PanelFixedButton m_button;
