@@ -1,10 +1,12 @@
 #include "log/LogArchive.h"
 #include "log/LogHelper.h"
+#include "log/LogMutex.h"
 #include "log/LogState.h"
 
 #include "file/FileHelper.h"
 #include "file/ProductPaths.h"
 #include "string/WstringHelper.h"
+#include "sync/SharedMutex.h"
 
 namespace {
 
@@ -13,29 +15,17 @@ const wchar_t kIndexSection[] = L"BACKUP_FILE_INDEX";
 const DWORD kRotationWaitMs = 5000;
 
 // Processes that append to one log rotate it one at a time. Owned from the
-// re-measuring of the size through the reopen.
+// re-measuring of the size through the reopen. A process that cannot have the
+// mutex writes on unrotated rather than rotate unguarded.
 class RotationMutex {
 public:
-    explicit RotationMutex(const wchar_t* path)
-    {
-        m_handle = CreateMutexW(nullptr, FALSE, Log_RotationMutexName(path).c_str());
-        if (!m_handle) return; // not to be had: rotate unguarded, as a single process would
-        const DWORD waited = WaitForSingleObject(m_handle, kRotationWaitMs);
-        m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    }
-    ~RotationMutex()
-    {
-        if (m_owned) ReleaseMutex(m_handle);
-        if (m_handle) CloseHandle(m_handle);
-    }
-    RotationMutex(const RotationMutex&) = delete;
-    RotationMutex& operator=(const RotationMutex&) = delete;
-    // False when another process kept the file's rotation too long.
-    bool MayRotate() const { return !m_handle || m_owned; }
+    explicit RotationMutex(const wchar_t* path) : m_mutex(LOG_MUTEX_ROTATION, path), m_owner(m_mutex.Get(), kRotationWaitMs) {}
+    // False when the mutex is not to be had or another process kept the file's rotation too long.
+    bool MayRotate() const { return m_owner.Owned(); }
 
 private:
-    HANDLE m_handle = nullptr;
-    bool m_owned = false;
+    LogScopedMutex m_mutex;
+    LogMutexOwner m_owner;
 };
 
 // Another process may have rotated the file since the writer measured it.
@@ -119,7 +109,7 @@ bool Log_FileExistsPastRotation(const std::wstring& path)
     if (Log_FileExists(path)) return true;
     // Only a rotation under way has the mutex, so a log that is really
     // absent costs one failed open of it.
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Log_RotationMutexName(path).c_str());
+    HANDLE mutex = OpenMutexW(kSharedMutexAccess, FALSE, Log_RotationMutexName(path).c_str());
     if (!mutex) return Log_FileExists(path); // a rotation that ended just now has made the new file
     const DWORD waited = WaitForSingleObject(mutex, kRotationWaitMs);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(mutex);
@@ -141,18 +131,7 @@ HANDLE Log_OpenAfterRotation(const wchar_t* path)
     return file;
 }
 
-std::wstring Log_RotationMutexName(const std::wstring& path)
-{
-    // Paths differ only in case on this system; the name may not hold backslashes.
-    std::wstring upper = path;
-    if (!upper.empty()) CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
-    unsigned long long hash = 1469598103934665603ull; // FNV-1a
-    for (wchar_t c : upper) {
-        hash ^= static_cast<unsigned short>(c);
-        hash *= 1099511628211ull;
-    }
-    return Wstring_Format(L"Global\\LvLogRotation_%016I64X", hash);
-}
+std::wstring Log_RotationMutexName(const std::wstring& path) { return Log_MutexName(LOG_MUTEX_ROTATION, path); }
 
 unsigned Log_GetBackupIndex(std::wstring baseName)
 {

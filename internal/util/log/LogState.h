@@ -43,6 +43,13 @@ struct LogSettings {
     unsigned heldDropped = 0;
     SYSTEMTIME heldSince = {};          // local time of the first line dropped
     unsigned long long heldSize = 0;    // the file's size when last seen held
+    // The writers' turn mutex, made for turnPath and kept from line to line
+    // (null when it was not to be had), and when a holder that shares
+    // writing was last met.
+    std::wstring turnPath;
+    HANDLE turnMutex = nullptr;
+    bool sharedHolderSeen = false;
+    DWORD sharedHolderSeenAt = 0;
 };
 
 LogSettings& Log_Settings();
@@ -98,6 +105,9 @@ std::wstring& Log_MemoryText();
 // ERROR_SHARING_VIOLATION. Without `waitForTurn` it tries once. With `create`
 // a missing file is created.
 HANDLE Log_OpenForAppend(const wchar_t* path, bool create, bool waitForTurn = true);
+// As Log_OpenForAppend, shared with every other writer too: only for a writer
+// that holds the path's turn mutex, while something else holds the file.
+HANDLE Log_OpenForAppendShared(const wchar_t* path, bool create, bool waitForTurn = true);
 // The size of the file at `path`, or ~0 when it cannot be learned.
 unsigned long long Log_SizeOnDisk(const wchar_t* path);
 

@@ -1,4 +1,5 @@
 #include "log/LogHelper.h"
+#include "log/LogMutex.h"
 #include "log/LogState.h"
 
 #include "file/ScopedFileHandle.h"
@@ -6,6 +7,7 @@
 
 #include <cstdarg>
 #include <io.h>
+#include <optional>
 
 namespace {
 
@@ -19,6 +21,7 @@ const size_t kFileNameRoom = 1024; // 1,023 characters and the terminator
 // fraction of a millisecond, each growing the file.
 const DWORD kTurnWaitMs = 500;
 const DWORD kStallMs = 100;
+const DWORD kSharedHolderRecheckMs = 1000;
 
 std::wstring FromAnsi(const char* text)
 {
@@ -137,16 +140,62 @@ std::string DroppedLineBytes(const LogSettings& s)
 // A line of the log itself while another program holds the file: one try,
 // no wait, unless the file grew since it was seen held (our writers take
 // their turns again: this line waits for its own).
-HANDLE OpenWhileHeld(const wchar_t* path, LogSettings& s)
+HANDLE OpenWhileHeld(const wchar_t* path, LogSettings& s, bool shared)
 {
-    HANDLE file = Log_OpenForAppend(path, s.createFile != 0, false);
+    HANDLE (*open)(const wchar_t*, bool, bool) = shared ? Log_OpenForAppendShared : Log_OpenForAppend;
+    HANDLE file = open(path, s.createFile != 0, false);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) return file;
     const unsigned long long size = Log_SizeOnDisk(path);
     if (size == s.heldSize) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return file;
     }
-    return Log_OpenForAppend(path, s.createFile != 0);
+    return open(path, s.createFile != 0, true);
+}
+
+// The writers' turn mutex of the path, kept from line to line.
+HANDLE TurnMutexFor(const wchar_t* path, LogSettings& s)
+{
+    if (s.turnPath != path) {
+        if (s.turnMutex) CloseHandle(s.turnMutex);
+        s.turnMutex = Log_CreateMutex(LOG_MUTEX_TURN, path);
+        s.turnPath = path;
+    }
+    return s.turnMutex;
+}
+
+// Opens the file for one line. Alone, the open is the writer's turn: shared
+// with readers, moves and deletes but with no other writer, which costs no
+// more than the open. While something holds the file for writing (another
+// program, or one of our writers in its turn by the mutex) the line takes its
+// turn by the path's mutex, held until the file is closed, and opens the file
+// shared with every writer: a program that holds the log open sharing writes
+// neither stops nor delays it. After a holder sharing writes was met, lines go
+// to the mutex at once for a second before they try alone again.
+HANDLE OpenForLine(const wchar_t* path, LogSettings& s, bool held, std::optional<LogMutexOwner>& turn)
+{
+    const bool create = s.createFile != 0;
+    const DWORD now = GetTickCount();
+    const bool sharedLately = s.sharedHolderSeen && now - s.sharedHolderSeenAt <= kSharedHolderRecheckMs;
+    if (!sharedLately) {
+        HANDLE file = Log_OpenForAppend(path, create, false);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) {
+            s.sharedHolderSeen = false;
+            return file;
+        }
+    }
+    HANDLE mutex = TurnMutexFor(path, s);
+    if (mutex) turn.emplace(mutex, kTurnWaitMs);
+    if (!mutex || !turn->Owned()) {
+        // Without the turn, an open that shares writing could splice lines.
+        return held ? OpenWhileHeld(path, s, false) : Log_OpenForAppend(path, create);
+    }
+    HANDLE file = held ? OpenWhileHeld(path, s, true) : Log_OpenForAppendShared(path, create);
+    if (file != INVALID_HANDLE_VALUE && !sharedLately) {
+        s.sharedHolderSeen = true;
+        s.sharedHolderSeenAt = now;
+    }
+    return file;
 }
 
 // A line of the log dropped because its turn did not come.
@@ -239,8 +288,9 @@ void Log_WriteEntry(int level, const char* file, const char* function, int line,
         Log_GetFileName(path, static_cast<int>(kFileNameRoom), errorFile);
         // Formatted first: the file is held by one writer at a time, as briefly as can be.
         std::string bytes = LineBytes(text, file, function, line);
-        const bool heldLog = !errorFile && s.held;
-        ScopedFileHandle stream(heldLog ? OpenWhileHeld(path, s) : Log_OpenForAppend(path, s.createFile != 0));
+        // The turn ends after the file is closed.
+        std::optional<LogMutexOwner> turn;
+        ScopedFileHandle stream(OpenForLine(path, s, !errorFile && s.held, turn));
         if (!stream.IsOpen() && !s.createFile && GetLastError() == ERROR_FILE_NOT_FOUND)
             stream.Reset(Log_OpenAfterRotation(path));
         if (!stream.IsOpen()) {
@@ -301,17 +351,16 @@ unsigned long long Log_SizeOnDisk(const wchar_t* path)
     return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-HANDLE Log_OpenForAppend(const wchar_t* path, bool create, bool waitForTurn)
+namespace {
+
+HANDLE OpenAppending(const wchar_t* path, bool create, bool waitForTurn, DWORD share)
 {
-    // Without writing shared the open is each writer's turn, in every process:
-    // the size it reads and the line it appends meet no one else's line.
-    // Readers, moves and deletions stay free.
     const DWORD start = GetTickCount();
     DWORD moved = start;
     unsigned long long lastSize = 0;
     for (unsigned tries = 0;; ++tries) {
-        HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                  create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(path, FILE_APPEND_DATA, share, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || !waitForTurn) return file;
         const DWORD now = GetTickCount();
         const unsigned long long size = Log_SizeOnDisk(path);
@@ -325,6 +374,21 @@ HANDLE Log_OpenForAppend(const wchar_t* path, bool create, bool waitForTurn)
         }
         Sleep(tries < 4 ? 0 : 1);
     }
+}
+
+} // namespace
+
+HANDLE Log_OpenForAppend(const wchar_t* path, bool create, bool waitForTurn)
+{
+    // Without writing shared the open is each writer's turn, in every process:
+    // the size it reads and the line it appends meet no one else's line.
+    // Readers, moves and deletions stay free.
+    return OpenAppending(path, create, waitForTurn, FILE_SHARE_READ | FILE_SHARE_DELETE);
+}
+
+HANDLE Log_OpenForAppendShared(const wchar_t* path, bool create, bool waitForTurn)
+{
+    return OpenAppending(path, create, waitForTurn, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 void Log_HexDump(const unsigned char* bytes, unsigned length, int errorFile)

@@ -35,6 +35,7 @@ void ResetSettings()
 {
     Log_ForgetSetup();
     LogLockGuard guard;
+    if (Log_Settings().turnMutex) CloseHandle(Log_Settings().turnMutex);
     Log_Settings() = LogSettings();
 }
 

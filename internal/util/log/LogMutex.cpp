@@ -1,0 +1,46 @@
+#include "log/LogMutex.h"
+
+#include "log/LogArchive.h"
+#include "string/WstringHelper.h"
+#include "sync/SharedMutex.h"
+
+namespace {
+
+const wchar_t* const kPrefixes[] = {L"LvLogTurn", L"LvLogRotation", L"LvLogSettings"};
+volatile LONG g_told[3] = {};
+
+} // namespace
+
+std::wstring Log_MutexName(LogMutexKind kind, const std::wstring& path)
+{
+    // Paths differ only in case on this system; the name may not hold backslashes.
+    std::wstring upper = path;
+    if (!upper.empty()) CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+    unsigned long long hash = 1469598103934665603ull; // FNV-1a
+    for (wchar_t c : upper) {
+        hash ^= static_cast<unsigned short>(c);
+        hash *= 1099511628211ull;
+    }
+    return Wstring_Format(L"Global\\%s_%016I64X", kPrefixes[kind], hash);
+}
+
+HANDLE Log_CreateMutex(LogMutexKind kind, const std::wstring& path)
+{
+    const std::wstring name = Log_MutexName(kind, path);
+    HANDLE mutex = Sync_CreateSharedMutex(name);
+    if (!mutex && InterlockedExchange(&g_told[kind], 1) == 0)
+        Log_ReportTrouble(L"log mutex not to be had, errNo:%d;name:%s", GetLastError(), name.c_str());
+    return mutex;
+}
+
+LogMutexOwner::LogMutexOwner(HANDLE mutex, DWORD waitMs) : m_mutex(mutex)
+{
+    if (!m_mutex) return;
+    const DWORD waited = WaitForSingleObject(m_mutex, waitMs);
+    m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
+LogMutexOwner::~LogMutexOwner()
+{
+    if (m_owned) ReleaseMutex(m_mutex);
+}
