@@ -6,6 +6,7 @@
 #include "string/WstringHelper.h"
 
 #include <cstdarg>
+#include <fcntl.h>
 #include <io.h>
 #include <optional>
 
@@ -340,8 +341,15 @@ void Log_FormatLine(FILE* stream, const wchar_t* text, const char* file, const c
     // appending stands at 0 before its first write, whatever the file holds.
     // What the stream still buffers belongs to the file.
     fflush(stream);
-    if (_filelengthi64(_fileno(stream)) == 0) fwrite(kByteOrderMark, 1, 3, stream);
+    const int fd = _fileno(stream);
+    // The line carries its own CR LF: a stream in text mode would make it CR CR LF.
+    const int mode = _setmode(fd, _O_BINARY);
+    if (_filelengthi64(fd) == 0) fwrite(kByteOrderMark, 1, 3, stream);
     fwrite(bytes.data(), 1, bytes.size(), stream);
+    if (mode != -1 && mode != _O_BINARY) {
+        fflush(stream);
+        _setmode(fd, mode);
+    }
 }
 
 unsigned long long Log_SizeOnDisk(const wchar_t* path)
