@@ -13,7 +13,7 @@ UINT SystemDriveType(const wchar_t* root) { return GetDriveTypeW(root); }
 void SystemLocalTime(SYSTEMTIME* out) { GetLocalTime(out); }
 void SystemDebugOutput(const wchar_t* text) { OutputDebugStringW(text); }
 
-const LogSystemHooks kSystemHooks = {SystemTickCount, SystemDriveType, SystemLocalTime, SystemDebugOutput};
+const LogSystemHooks kSystemHooks = {SystemTickCount, SystemDriveType, SystemLocalTime, SystemDebugOutput, nullptr};
 
 LogSystemHooks& CurrentHooks()
 {

@@ -238,6 +238,7 @@ TEST_F(LogOutput, LogHeldByAnotherWriterWaitsForItsTurn)
                 Sleep(10);
                 if (c.writeEveryMs == 0) continue;
                 DWORD written = 0;
+                SetFilePointer(other, 0, nullptr, FILE_END); // as our writers write: at the end they hold
                 WriteFile(other, "turn\r\n", 6, &written, nullptr);
                 ++expected;
             }

@@ -368,6 +368,7 @@ TEST_F(LogRotation, LineOfAWriterStillHoldingTheMovedFileReachesTheArchive)
     EXPECT_FALSE(Exists(m_record)) << "the archiver waits for the last writer";
     const std::string lateLine = "late line\r\n";
     DWORD written = 0;
+    SetFilePointer(late, 0, nullptr, FILE_END); // as our writers write: at the end they hold
     WriteFile(late, lateLine.data(), static_cast<DWORD>(lateLine.size()), &written, nullptr);
     CloseHandle(late);
     ASSERT_TRUE(WaitForArchivers());
