@@ -47,6 +47,21 @@ struct MoveResult {
     DWORD error = 0;
 };
 
+// A move into another volume is a copy and a delete: a line appended to the
+// log during the copy would go with the deleted file. So the log is first
+// renamed on its own volume, which late writers follow, and copied once the
+// writers still holding it have let go.
+BOOL MoveAcrossVolumes(const wchar_t* path, const std::wstring& backupFile, const std::wstring& target,
+                       std::wstring& staged)
+{
+    const std::wstring log(path);
+    const size_t slash = log.rfind(L'\\');
+    staged = log.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + backupFile;
+    if (!MoveFileExW(path, staged.c_str(), MOVEFILE_REPLACE_EXISTING)) return FALSE;
+    Log_AwaitLastWriter(staged);
+    return MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+}
+
 MoveResult MoveToBackup(const wchar_t* path, const std::wstring& backupBase, const std::wstring& backupFile,
                         LogSettings& s)
 {
@@ -58,12 +73,23 @@ MoveResult MoveToBackup(const wchar_t* path, const std::wstring& backupBase, con
         return result;
     }
     const std::wstring target = s.x86Folder + backupFile;
-    result.moved = MoveFileExW(path, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    std::wstring from = path, staged;
+    result.moved = MoveFileExW(path, target.c_str(), MOVEFILE_REPLACE_EXISTING);
     result.error = result.moved ? 0 : GetLastError();
+    if (!result.moved && result.error == ERROR_NOT_SAME_DEVICE) {
+        result.moved = MoveAcrossVolumes(path, backupFile, target, staged);
+        result.error = result.moved ? 0 : GetLastError();
+        // Renamed beside the log but not copied: it stays on the log's volume, as after a refusal.
+        if (!result.moved && Log_FileExists(staged)) {
+            from = staged;
+            result.error = ERROR_ACCESS_DENIED;
+        }
+    }
     if (result.moved || result.error != ERROR_ACCESS_DENIED) return result;
 
     const std::wstring fallback = Wstring_Format(L"%c:\\%s", path[0], backupFile.c_str());
-    result.moved = MoveFileExW(path, fallback.c_str(), MOVEFILE_REPLACE_EXISTING);
+    result.moved = lstrcmpiW(from.c_str(), fallback.c_str()) == 0 ||
+                   MoveFileExW(from.c_str(), fallback.c_str(), MOVEFILE_REPLACE_EXISTING);
     result.error = GetLastError();
     Log_ReportTrouble(L"mov Ret:%d;errNo:%d;file_old:%s;file_new:%s", result.moved, result.error, path,
                       fallback.c_str());
