@@ -46,3 +46,19 @@ public:
 private:
     HANDLE m_handle;
 };
+
+// The settings file read or written whole: every process's profile reads and
+// writes of it take turns, so none meets it half rewritten. Without the mutex
+// (told once) it is read and written unguarded.
+class LogSettingsFileTurn {
+public:
+    explicit LogSettingsFileTurn(const std::wstring& settingsFile)
+        : m_mutex(LOG_MUTEX_SETTINGS, settingsFile), m_owner(m_mutex.Get(), kWaitMs)
+    {
+    }
+
+private:
+    static const DWORD kWaitMs = 5000;
+    LogScopedMutex m_mutex;
+    LogMutexOwner m_owner;
+};

@@ -164,6 +164,7 @@ unsigned Log_GetBackupIndex(std::wstring baseName)
     LogLockGuard guard;
     LogSettings& s = Log_Settings();
     if (!baseName.empty() && !s.settingsFilePath.empty()) {
+        LogSettingsFileTurn turn(s.settingsFilePath);
         const UINT stored = GetPrivateProfileIntW(kIndexSection, baseName.c_str(), 0, s.settingsFilePath.c_str());
         if (stored != 0) s.backupNumber = stored;
     }
@@ -178,8 +179,11 @@ void Log_SaveBackupIndex(std::wstring baseName)
     ++s.backupNumber;
     if (s.settingsFilePath.empty() || baseName.empty()) return;
     const std::wstring number = Wstring_Format(L"%d", s.backupNumber);
-    const BOOL written =
-        WritePrivateProfileStringW(kIndexSection, baseName.c_str(), number.c_str(), s.settingsFilePath.c_str());
+    BOOL written = FALSE;
+    {
+        LogSettingsFileTurn turn(s.settingsFilePath);
+        written = WritePrivateProfileStringW(kIndexSection, baseName.c_str(), number.c_str(), s.settingsFilePath.c_str());
+    }
     if (!written)
         Log_ReportTrouble(L"set index error!![Ret:%d;index:%d;name:%s]", written, s.backupNumber, baseName.c_str());
 }
