@@ -351,6 +351,28 @@ TEST_F(LogRotation, RotationOfAnotherProcessIsMeasuredAgain)
     EXPECT_FALSE(Exists(m_record));
 }
 
+// A rotation mutex not to be had (its name taken by an object of another
+// kind): the full log is not rotated unguarded but written on, and the
+// debugger output says so once.
+TEST_F(LogRotation, WithoutItsMutexTheLogIsWrittenOnUnrotatedAndThatIsToldOnce)
+{
+    HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, Log_RotationMutexName(m_logPath).c_str());
+    ASSERT_NE(nullptr, squatter);
+    const std::string old = OldText(kMb, 'u');
+    PrepareLog(old);
+    Line(L"one");
+    Line(L"two");
+    CloseHandle(squatter);
+    const std::vector<std::string> tail = SplitLines(ReadBytes(m_logPath).substr(old.size()));
+    ASSERT_EQ(2u, tail.size());
+    EXPECT_NE(std::string::npos, tail[1].find(",two"));
+    EXPECT_FALSE(Exists(m_x86 + Backup(0) + L".txt"));
+    size_t told = 0;
+    for (const std::wstring& line : g_debugOutput)
+        if (line.compare(0, 23, L"log mutex not to be had") == 0) ++told;
+    EXPECT_EQ(1u, told) << Debug();
+}
+
 // Another process's writer opened the log just before the move and writes
 // after it: its line reaches the archive, with the x86 folder on the log's
 // volume (a rename) or on another (a copy, made once the writer let go).
