@@ -179,6 +179,16 @@ HANDLE OpenForLine(const wchar_t* path, LogSettings& s, bool held, std::optional
 {
     shared = false;
     const bool create = s.createFile != 0;
+    if (held) {
+        // Still held by a program that shares no writing: one failed open, no more.
+        HANDLE probe = Log_OpenForAppendShared(path, create, false);
+        if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
+            Log_SizeOnDisk(path) == s.heldSize) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return probe;
+        }
+        if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    }
     const DWORD now = GetTickCount();
     const bool sharedLately = s.sharedHolderSeen && now - s.sharedHolderSeenAt <= kSharedHolderRecheckMs;
     if (!sharedLately) {
