@@ -380,7 +380,29 @@ TEST_F(HeldLog, AHolderThatSharesWritingStopsNoLine)
     }
 }
 
-// A program that appends lines of its own, every 30 ms, through a handle it
+// The other program of the test below: appends "foreign <n>" lines every
+// 30 ms to the file LVLOG_APPEND names, through one handle that shares
+// everything, until the event LVLOG_APPEND_STOP names is set.
+TEST(ForeignAppender, DISABLED_AppendsEvery30ms)
+{
+    wchar_t path[MAX_PATH] = {}, stopName[MAX_PATH] = {};
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"LVLOG_APPEND", path, MAX_PATH));
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"LVLOG_APPEND_STOP", stopName, MAX_PATH));
+    HANDLE stop = OpenEventW(SYNCHRONIZE, FALSE, stopName);
+    ASSERT_NE(nullptr, stop);
+    HANDLE appender = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, appender);
+    for (int n = 0; WaitForSingleObject(stop, 30) == WAIT_TIMEOUT; ++n) {
+        const std::string line = String_Format("foreign %d\r\n", n);
+        DWORD written = 0;
+        WriteFile(appender, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+    CloseHandle(appender);
+    CloseHandle(stop);
+}
+
+// Another process appends lines of its own, every 30 ms, through a handle it
 // keeps open sharing everything: its lines and ours all land whole, and ours
 // do not wait for it.
 TEST_F(HeldLog, AHolderThatAppendsDoesNotDelayLines)
@@ -388,38 +410,46 @@ TEST_F(HeldLog, AHolderThatAppendsDoesNotDelayLines)
     Hold(L"appending", "", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     ASSERT_FALSE(HasFatalFailure());
     LetGo();
-    HANDLE appender = CreateFileW(m_path.c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                                  nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, appender);
-    volatile LONG stop = 0;
-    int appended = 0;
-    std::thread program([&] {
-        while (!stop) {
-            const std::string line = String_Format("foreign %d\r\n", appended);
-            DWORD written = 0;
-            WriteFile(appender, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-            ++appended;
-            Sleep(30);
-        }
-    });
+    const std::wstring stopName = Wstring_Format(L"LvLogAppendStop_%lu", GetCurrentProcessId());
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
+    ASSERT_NE(nullptr, stop);
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring command = Wstring_Format(
+        L"\"%s\" --gtest_also_run_disabled_tests --gtest_filter=ForeignAppender.DISABLED_AppendsEvery30ms", program);
+    SetEnvironmentVariableW(L"LVLOG_APPEND", m_path.c_str());
+    SetEnvironmentVariableW(L"LVLOG_APPEND_STOP", stopName.c_str());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION other = {};
+    const BOOL started =
+        CreateProcessW(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &other);
+    SetEnvironmentVariableW(L"LVLOG_APPEND", nullptr);
+    SetEnvironmentVariableW(L"LVLOG_APPEND_STOP", nullptr);
+    ASSERT_TRUE(started) << GetLastError();
+    CloseHandle(other.hThread);
+    // Once it has appended its first line, it holds the file.
+    for (int i = 0; i < 1000 && ReadBytes(m_path).empty(); ++i) Sleep(10);
     std::vector<double> ms;
     for (int i = 0; i < 200; ++i) {
         TimedLines("ours", i, 1, ms);
         Sleep(2);
     }
-    InterlockedExchange(&stop, 1);
-    program.join();
-    CloseHandle(appender);
+    SetEvent(stop);
+    DWORD code = 99;
+    WaitForSingleObject(other.hProcess, 30000);
+    GetExitCodeProcess(other.hProcess, &code);
+    CloseHandle(other.hProcess);
+    CloseHandle(stop);
+    EXPECT_EQ(0u, code) << "the appending process";
 
     const std::vector<std::string> lines = SplitLines(ReadBytes(m_path));
     ExpectNumberedLines(lines, "ours", 200);
-    EXPECT_GE(appended, 5);
-    size_t foreign = 0;
+    int foreign = 0;
     for (const std::string& line : lines)
-        if (line.compare(0, 8, "foreign ") == 0) ++foreign;
-    EXPECT_EQ(static_cast<size_t>(appended), foreign);
-    EXPECT_EQ(static_cast<size_t>(appended) + 200, lines.size());
+        if (line == String_Format("foreign %d", foreign)) ++foreign;
+    EXPECT_GE(foreign, 5) << "its lines, whole and in order";
+    EXPECT_EQ(static_cast<size_t>(foreign) + 200, lines.size()) << "nothing else, nothing torn";
     EXPECT_LE(Median(ms), 5.0) << "ms per line";
 }
 
