@@ -413,21 +413,12 @@ TEST_F(HeldLog, AHolderThatAppendsDoesNotDelayLines)
     const std::wstring stopName = Wstring_Format(L"LvLogAppendStop_%lu", GetCurrentProcessId());
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
     ASSERT_NE(nullptr, stop);
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring command = Wstring_Format(
-        L"\"%s\" --gtest_also_run_disabled_tests --gtest_filter=ForeignAppender.DISABLED_AppendsEvery30ms", program);
     SetEnvironmentVariableW(L"LVLOG_APPEND", m_path.c_str());
     SetEnvironmentVariableW(L"LVLOG_APPEND_STOP", stopName.c_str());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION other = {};
-    const BOOL started =
-        CreateProcessW(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &other);
+    HANDLE other = StartAsAnotherProcess(L"ForeignAppender.DISABLED_AppendsEvery30ms");
     SetEnvironmentVariableW(L"LVLOG_APPEND", nullptr);
     SetEnvironmentVariableW(L"LVLOG_APPEND_STOP", nullptr);
-    ASSERT_TRUE(started) << GetLastError();
-    CloseHandle(other.hThread);
+    ASSERT_NE(nullptr, other) << GetLastError();
     // Once it has appended its first line, it holds the file.
     for (int i = 0; i < 1000 && ReadBytes(m_path).empty(); ++i) Sleep(10);
     std::vector<double> ms;
@@ -437,9 +428,9 @@ TEST_F(HeldLog, AHolderThatAppendsDoesNotDelayLines)
     }
     SetEvent(stop);
     DWORD code = 99;
-    WaitForSingleObject(other.hProcess, 30000);
-    GetExitCodeProcess(other.hProcess, &code);
-    CloseHandle(other.hProcess);
+    WaitForSingleObject(other, 30000);
+    GetExitCodeProcess(other, &code);
+    CloseHandle(other);
     CloseHandle(stop);
     EXPECT_EQ(0u, code) << "the appending process";
 

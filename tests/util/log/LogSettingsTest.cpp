@@ -130,32 +130,22 @@ TEST_F(LogSettingsTest, LimitsReadWhileAnotherProcessRewritesTheFileAreTheFiles)
     for (int i = 0; i < 200; ++i)
         WritePrivateProfileStringW(L"BACKUP_FILE_INDEX", Wstring_Format(L"LOG_%03d", i).c_str(), L"7", file.c_str());
 
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring command = Wstring_Format(
-        L"\"%s\" --gtest_also_run_disabled_tests --gtest_filter=LogSettingsTest.DISABLED_SavesBackupNumbersForAnotherProcess",
-        program);
     SetEnvironmentVariableW(L"LVLOG_REWRITTEN", file.c_str());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION saver = {};
-    const BOOL started =
-        CreateProcessW(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &saver);
+    HANDLE saver = StartAsAnotherProcess(L"LogSettingsTest.DISABLED_SavesBackupNumbersForAnotherProcess");
     SetEnvironmentVariableW(L"LVLOG_REWRITTEN", nullptr);
-    ASSERT_TRUE(started) << GetLastError();
-    CloseHandle(saver.hThread);
+    ASSERT_NE(nullptr, saver) << GetLastError();
     int reads = 0, wrong = 0;
     const DWORD start = GetTickCount();
-    while (WaitForSingleObject(saver.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() - start < 120000) {
+    while (WaitForSingleObject(saver, 0) == WAIT_TIMEOUT && GetTickCount() - start < 120000) {
         Log_ForgetSetup(); // every call reads the file
         const LogFileLimits limits = Log_ReusedFileLimits(file);
         ++reads;
         if (limits.maxSizeMb != 3 || limits.backupCount != 40) ++wrong;
     }
     DWORD code = 99;
-    WaitForSingleObject(saver.hProcess, 10000);
-    GetExitCodeProcess(saver.hProcess, &code);
-    CloseHandle(saver.hProcess);
+    WaitForSingleObject(saver, 10000);
+    GetExitCodeProcess(saver, &code);
+    CloseHandle(saver);
     EXPECT_EQ(0u, code) << "the saving process";
     EXPECT_EQ(10151u, GetPrivateProfileIntW(L"BACKUP_FILE_INDEX", L"LOG_149", 0, file.c_str())) << "its last save";
     EXPECT_GT(reads, 10);
