@@ -19,7 +19,10 @@ const DWORD kRotationWaitMs = 5000;
 // mutex writes on unrotated rather than rotate unguarded.
 class RotationMutex {
 public:
-    explicit RotationMutex(const wchar_t* path) : m_mutex(LOG_MUTEX_ROTATION, path), m_owner(m_mutex.Get(), kRotationWaitMs) {}
+    explicit RotationMutex(const wchar_t* path)
+        : m_mutex(LOG_MUTEX_ROTATION, path), m_owner(m_mutex.Get(), kRotationWaitMs)
+    {
+    }
     // False when the mutex is not to be had or another process kept the file's rotation too long.
     bool MayRotate() const { return m_owner.Owned(); }
 
@@ -182,7 +185,8 @@ void Log_SaveBackupIndex(std::wstring baseName)
     BOOL written = FALSE;
     {
         LogSettingsFileTurn turn(s.settingsFilePath);
-        written = WritePrivateProfileStringW(kIndexSection, baseName.c_str(), number.c_str(), s.settingsFilePath.c_str());
+        written =
+            WritePrivateProfileStringW(kIndexSection, baseName.c_str(), number.c_str(), s.settingsFilePath.c_str());
     }
     if (!written)
         Log_ReportTrouble(L"set index error!![Ret:%d;index:%d;name:%s]", written, s.backupNumber, baseName.c_str());
