@@ -343,6 +343,9 @@ void Log_WriteEntry(int level, const char* file, const char* function, int line,
         Log_GetFileName(path, static_cast<int>(kFileNameRoom), errorFile);
         // Formatted first: the file is held by one writer at a time, as briefly as can be.
         std::string bytes = LineBytes(text, file, function, line);
+        // Made with the log's first line, not at its first contention, so
+        // the process's handles do not change once the log is written.
+        if (!errorFile) TurnMutexFor(path, s);
         // The turn ends after the file is closed.
         std::optional<LogMutexOwner> turn;
         bool shared = false;

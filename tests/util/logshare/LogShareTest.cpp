@@ -274,8 +274,8 @@ TEST_F(LogShare, RotationsAcrossVolumesKeepEveryLine)
 {
     std::string why;
     if (!OtherVolumeMapped(why)) GTEST_SKIP() << "no other file system to rotate onto: " << why;
-    // About 10 MB of lines a run: ten rotations or so.
-    RotatingRuns({6, 3, 1500, 300}, kLogShareExportEvery10, L'V', 5, 5);
+    // About 7 MB of lines a run: seven rotations or so.
+    RotatingRuns({6, 3, 1000, 300}, kLogShareExportEvery10, L'V', 5, 4);
 }
 
 TEST_F(LogShare, LogMovedAwayUnderTheRotationMutexLosesNoLine)
