@@ -2,8 +2,9 @@
 // line must pay: open for appending, one write of the same bytes, close.
 // Rounds alternate the two so that both see the same machine; prints the
 // median time per line of each and their ratio. Then the same while another
-// process (this program started with --hold) holds the log open for writing,
-// as an editor may, and checks the line that tells the drops once it lets go.
+// process (this program started with --hold) holds the log open for writing
+// sharing writes, and while one holds it sharing none, as an editor may,
+// checking the line that tells the drops once it lets go.
 #include "BenchClock.h"
 #include "log/LogHelper.h"
 #include "log/LogState.h"
@@ -72,7 +73,7 @@ double FloorLinesUs(const std::wstring& path, const std::string& line, int lines
 // writing, until it is told to let go.
 class Holder {
 public:
-    bool Start(const std::wstring& logPath)
+    bool Start(const std::wstring& logPath, bool sharesWriting)
     {
         const std::wstring ready = Wstring_Format(L"LvLogBenchHeld_%lu", GetCurrentProcessId());
         const std::wstring letGo = Wstring_Format(L"LvLogBenchLetGo_%lu", GetCurrentProcessId());
@@ -80,8 +81,8 @@ public:
         m_letGo = CreateEventW(nullptr, TRUE, FALSE, letGo.c_str());
         wchar_t program[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, program, MAX_PATH);
-        std::wstring command = Wstring_Format(L"\"%s\" --hold \"%s\" %s %s", program, logPath.c_str(), ready.c_str(),
-                                              letGo.c_str());
+        std::wstring command = Wstring_Format(L"\"%s\" --hold \"%s\" %s %s %s", program, logPath.c_str(),
+                                              ready.c_str(), letGo.c_str(), sharesWriting ? L"rwd" : L"r");
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started = {};
@@ -111,11 +112,13 @@ private:
     HANDLE m_process = nullptr;
 };
 
-// The holding process; the bench's own folder and event names are ASCII.
-int Hold(const char* path, const char* ready, const char* letGo)
+// The holding process, sharing reading only or everything; the bench's own
+// folder and event names are ASCII.
+int Hold(const char* path, const char* ready, const char* letGo, const char* share)
 {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    const DWORD mode = std::strcmp(share, "rwd") == 0 ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                                       : FILE_SHARE_READ;
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, mode, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE readyEvent = OpenEventA(EVENT_MODIFY_STATE, FALSE, ready);
     HANDLE letGoEvent = OpenEventA(SYNCHRONIZE, FALSE, letGo);
     if (file == INVALID_HANDLE_VALUE || !readyEvent || !letGoEvent) return 1;
@@ -137,7 +140,7 @@ bool CreateEmpty(const std::wstring& path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--hold") == 0) return Hold(argv[2], argv[3], argv[4]);
+    if (argc == 6 && std::strcmp(argv[1], "--hold") == 0) return Hold(argv[2], argv[3], argv[4], argv[5]);
     const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
     const int rounds = small ? 3 : 41;
     const int lines = small ? 50 : 250;
@@ -191,9 +194,28 @@ int main(int argc, char** argv)
     std::printf("open-append-close    %.2f us per line (median of rounds)\n", Median(floorUs));
     std::printf("ratio to the floor   %.3f (median of the rounds' ratios)\n", Median(ratios));
 
-    // The same rounds while another process holds the log open for writing.
+    // The same rounds while another process holds the log open for writing
+    // and shares writing: the lines are written, in turn by the mutex.
+    {
+        Holder sharing;
+        if (!sharing.Start(logPath, true)) {
+            std::printf("the holding process did not start\n");
+            return finish(1);
+        }
+        std::vector<double> heldUs, heldRatios;
+        for (int r = 0; r < rounds; ++r) {
+            const double held = LogLinesUs(lines, r);
+            const double floor = FloorLinesUs(floorPath, line, lines);
+            heldUs.push_back(held);
+            heldRatios.push_back(held / floor);
+        }
+        std::printf("held sharing writes, Log_Message %.2f us per line, ratio to the floor %.3f\n", Median(heldUs),
+                    Median(heldRatios));
+    }
+
+    // And while it holds the log sharing no writing: the lines are dropped.
     Holder holder;
-    if (!holder.Start(logPath)) {
+    if (!holder.Start(logPath, false)) {
         std::printf("the holding process did not start\n");
         return finish(1);
     }
@@ -207,7 +229,7 @@ int main(int argc, char** argv)
     holder.LetGo();
     Log_Message(LOG_LEVEL_INFO, "..\\..\\bench\\LogBench.cpp", "main", 42, L"the log is free again");
     const unsigned held = 1 + static_cast<unsigned>(rounds * lines);
-    std::printf("held by another process, first line %.1f ms (its turn did not come)\n", firstMs);
+    std::printf("held sharing no writes, first line %.1f ms (its turn did not come)\n", firstMs);
     std::printf("held, Log_Message    %.2f us per line (median of rounds)\n", Median(logUs));
     std::printf("held, floor          %.2f us per line (median of rounds)\n", Median(floorUs));
     const std::string told = LastLine(logPath, 2);

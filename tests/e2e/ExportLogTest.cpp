@@ -48,4 +48,21 @@ TEST_F(ExportLog, TraceLinesAndFilteredBanner)
     EXPECT_EQ(std::string::npos, own.find("MODULE:LUMIVEX_NOTIFY BUILD")) << own;
 }
 
+// A program that holds the log open for writing and shares writing, reading
+// and deleting stops none of the export's lines.
+TEST_F(ExportLog, AHolderThatSharesWritingStopsNoLine)
+{
+    HANDLE holder = CreateFileW(kLogPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    for (int i = 0; i < 200; ++i) fn_(5, nullptr, nullptr);
+    CloseHandle(holder);
+    const std::string own = OwnLines(ReadFileBytes(kLogPath));
+    size_t failed = 0;
+    for (size_t at = own.find("],XML Failed\n"); at != std::string::npos; at = own.find("],XML Failed\n", at + 1))
+        ++failed;
+    EXPECT_EQ(200u, failed);
+    EXPECT_EQ(std::string::npos, own.find(",dropped ")) << "nothing dropped";
+}
+
 } // namespace

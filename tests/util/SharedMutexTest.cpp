@@ -1,3 +1,4 @@
+#include "log/LogMutex.h"
 #include "sync/PathMutexName.h"
 #include "sync/SharedMutex.h"
 
@@ -31,14 +32,10 @@ DWORD AccessGrantedTo(PACL dacl, WELL_KNOWN_SID_TYPE type)
     return granted;
 }
 
-} // namespace
-
-TEST(SharedMutex, EveryUserMayWaitOnAndReleaseIt)
+// The mutex of that name, made by this process, lets every user take turns
+// on it and no one but the system and the administrators change it.
+void ExpectEveryUserMayTakeTurns(const std::wstring& name)
 {
-    const std::wstring name = UniqueName();
-    HANDLE mutex = Sync_CreateSharedMutex(name);
-    ASSERT_NE(nullptr, mutex) << GetLastError();
-
     // The creator, as owner, may read the object's security back.
     HANDLE reader = OpenMutexW(READ_CONTROL, FALSE, name.c_str());
     ASSERT_NE(nullptr, reader) << GetLastError();
@@ -53,7 +50,32 @@ TEST(SharedMutex, EveryUserMayWaitOnAndReleaseIt)
     EXPECT_NE(0u, AccessGrantedTo(dacl, WinLocalSystemSid) & kSharedMutexAccess);
     LocalFree(sd);
     CloseHandle(reader);
+}
+
+} // namespace
+
+TEST(SharedMutex, EveryUserMayWaitOnAndReleaseIt)
+{
+    const std::wstring name = UniqueName();
+    HANDLE mutex = Sync_CreateSharedMutex(name);
+    ASSERT_NE(nullptr, mutex) << GetLastError();
+    ExpectEveryUserMayTakeTurns(name);
     CloseHandle(mutex);
+}
+
+// The log's own: the writers' turn, the rotation and the settings file.
+TEST(SharedMutex, TheLogsMutexesLetEveryUserTakeTurns)
+{
+    const std::wstring path = L"C:\\LvSharedMutexTest_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    for (const LogMutexKind kind : {LOG_MUTEX_TURN, LOG_MUTEX_ROTATION, LOG_MUTEX_SETTINGS}) {
+        const std::wstring name = Log_MutexName(kind, path);
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        HANDLE mutex = Log_CreateMutex(kind, path);
+        ASSERT_NE(nullptr, mutex) << GetLastError();
+        EXPECT_EQ(ERROR_SUCCESS, GetLastError()) << "made here, not met";
+        ExpectEveryUserMayTakeTurns(name);
+        CloseHandle(mutex);
+    }
 }
 
 TEST(SharedMutex, ASecondCreateOpensTheSameMutex)

@@ -79,23 +79,6 @@ bool WroteArchive(const std::wstring& archive, const FileStamp& before)
     return !before.exists || CompareFileTime(&after.written, &before.written) > 0;
 }
 
-// A writer of another process may have opened the log just before it became
-// this backup and append its line after: archive once nobody holds the file
-// for writing, which an open that shares no writing shows. A writer that keeps
-// it beyond two seconds is not waited for.
-void AwaitLastWriter(const std::wstring& source)
-{
-    for (int i = 0; i < 200; ++i) {
-        HANDLE file = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return;
-        }
-        if (GetLastError() != ERROR_SHARING_VIOLATION) return;
-        Sleep(10);
-    }
-}
-
 struct ArchiverRun {
     bool started = false;
     bool succeeded = false; // ended by itself with exit code 0
@@ -149,7 +132,7 @@ void Archive(const LogArchiveJob& job)
     const std::wstring command = Wstring_Format(L"Rar.exe a -k \"%s\" \"%s\" ", archive.c_str(), source.c_str());
 
     const FileStamp before = StampOf(archive);
-    AwaitLastWriter(source);
+    Log_AwaitLastWriter(source);
     const ArchiverRun run = RunArchiver(job, command);
     // The backup text is the only copy until an archive of this run holds it.
     if (run.succeeded && !job.tempFolder.empty() && WroteArchive(archive, before)) {
@@ -167,6 +150,23 @@ void Archive(const LogArchiveJob& job)
 }
 
 } // namespace
+
+// A writer of another process may have opened the log just before it became
+// this backup and append its line after: archive once nobody holds the file
+// for writing, which an open that shares no writing shows. A writer that keeps
+// it beyond two seconds is not waited for.
+void Log_AwaitLastWriter(const std::wstring& source)
+{
+    for (int i = 0; i < 200; ++i) {
+        HANDLE file = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION) return;
+        Sleep(10);
+    }
+}
 
 unsigned long __stdcall Log_ArchiveThread(void* request)
 {

@@ -20,5 +20,7 @@ bool Log_StartArchiving(const LogArchiveJob& job);
 // The rotation and the archiving report their troubles only to the debugger
 // output, never into the log.
 void Log_ReportTrouble(const wchar_t* format, ...);
+// Returns once no writer holds the file for writing, or after two seconds.
+void Log_AwaitLastWriter(const std::wstring& path);
 // True while an archiving thread of this process works on the backup name.
 bool Log_ArchiveBusy(const std::wstring& name);

@@ -1,11 +1,12 @@
 #include "log/LogArchive.h"
 #include "log/LogHelper.h"
+#include "log/LogMutex.h"
 #include "log/LogState.h"
 
 #include "file/FileHelper.h"
 #include "file/ProductPaths.h"
 #include "string/WstringHelper.h"
-#include "sync/PathMutexName.h"
+#include "sync/SharedMutex.h"
 
 namespace {
 
@@ -14,29 +15,20 @@ const wchar_t kIndexSection[] = L"BACKUP_FILE_INDEX";
 const DWORD kRotationWaitMs = 5000;
 
 // Processes that append to one log rotate it one at a time. Owned from the
-// re-measuring of the size through the reopen.
+// re-measuring of the size through the reopen. A process that cannot have the
+// mutex writes on unrotated rather than rotate unguarded.
 class RotationMutex {
 public:
     explicit RotationMutex(const wchar_t* path)
+        : m_mutex(LOG_MUTEX_ROTATION, path), m_owner(m_mutex.Get(), kRotationWaitMs)
     {
-        m_handle = CreateMutexW(nullptr, FALSE, Log_RotationMutexName(path).c_str());
-        if (!m_handle) return; // not to be had: rotate unguarded, as a single process would
-        const DWORD waited = WaitForSingleObject(m_handle, kRotationWaitMs);
-        m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
     }
-    ~RotationMutex()
-    {
-        if (m_owned) ReleaseMutex(m_handle);
-        if (m_handle) CloseHandle(m_handle);
-    }
-    RotationMutex(const RotationMutex&) = delete;
-    RotationMutex& operator=(const RotationMutex&) = delete;
-    // False when another process kept the file's rotation too long.
-    bool MayRotate() const { return !m_handle || m_owned; }
+    // False when the mutex is not to be had or another process kept the file's rotation too long.
+    bool MayRotate() const { return m_owner.Owned(); }
 
 private:
-    HANDLE m_handle = nullptr;
-    bool m_owned = false;
+    LogScopedMutex m_mutex;
+    LogMutexOwner m_owner;
 };
 
 // Another process may have rotated the file since the writer measured it.
@@ -58,6 +50,21 @@ struct MoveResult {
     DWORD error = 0;
 };
 
+// A move into another volume is a copy and a delete: a line appended to the
+// log during the copy would go with the deleted file. So the log is first
+// renamed on its own volume, which late writers follow, and copied once the
+// writers still holding it have let go.
+BOOL MoveAcrossVolumes(const wchar_t* path, const std::wstring& backupFile, const std::wstring& target,
+                       std::wstring& staged)
+{
+    const std::wstring log(path);
+    const size_t slash = log.rfind(L'\\');
+    staged = log.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + backupFile;
+    if (!MoveFileExW(path, staged.c_str(), MOVEFILE_REPLACE_EXISTING)) return FALSE;
+    Log_AwaitLastWriter(staged);
+    return MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+}
+
 MoveResult MoveToBackup(const wchar_t* path, const std::wstring& backupBase, const std::wstring& backupFile,
                         LogSettings& s)
 {
@@ -69,12 +76,23 @@ MoveResult MoveToBackup(const wchar_t* path, const std::wstring& backupBase, con
         return result;
     }
     const std::wstring target = s.x86Folder + backupFile;
-    result.moved = MoveFileExW(path, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    std::wstring from = path, staged;
+    result.moved = MoveFileExW(path, target.c_str(), MOVEFILE_REPLACE_EXISTING);
     result.error = result.moved ? 0 : GetLastError();
+    if (!result.moved && result.error == ERROR_NOT_SAME_DEVICE) {
+        result.moved = MoveAcrossVolumes(path, backupFile, target, staged);
+        result.error = result.moved ? 0 : GetLastError();
+        // Renamed beside the log but not copied: it stays on the log's volume, as after a refusal.
+        if (!result.moved && Log_FileExists(staged)) {
+            from = staged;
+            result.error = ERROR_ACCESS_DENIED;
+        }
+    }
     if (result.moved || result.error != ERROR_ACCESS_DENIED) return result;
 
     const std::wstring fallback = Wstring_Format(L"%c:\\%s", path[0], backupFile.c_str());
-    result.moved = MoveFileExW(path, fallback.c_str(), MOVEFILE_REPLACE_EXISTING);
+    result.moved = lstrcmpiW(from.c_str(), fallback.c_str()) == 0 ||
+                   MoveFileExW(from.c_str(), fallback.c_str(), MOVEFILE_REPLACE_EXISTING);
     result.error = GetLastError();
     Log_ReportTrouble(L"mov Ret:%d;errNo:%d;file_old:%s;file_new:%s", result.moved, result.error, path,
                       fallback.c_str());
@@ -120,7 +138,7 @@ bool Log_FileExistsPastRotation(const std::wstring& path)
     if (Log_FileExists(path)) return true;
     // Only a rotation under way has the mutex, so a log that is really
     // absent costs one failed open of it.
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Log_RotationMutexName(path).c_str());
+    HANDLE mutex = OpenMutexW(kSharedMutexAccess, FALSE, Log_RotationMutexName(path).c_str());
     if (!mutex) return Log_FileExists(path); // a rotation that ended just now has made the new file
     const DWORD waited = WaitForSingleObject(mutex, kRotationWaitMs);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(mutex);
@@ -142,16 +160,14 @@ HANDLE Log_OpenAfterRotation(const wchar_t* path)
     return file;
 }
 
-std::wstring Log_RotationMutexName(const std::wstring& path)
-{
-    return Sync_PathMutexName(L"Global\\LvLogRotation_", path);
-}
+std::wstring Log_RotationMutexName(const std::wstring& path) { return Log_MutexName(LOG_MUTEX_ROTATION, path); }
 
 unsigned Log_GetBackupIndex(std::wstring baseName)
 {
     LogLockGuard guard;
     LogSettings& s = Log_Settings();
     if (!baseName.empty() && !s.settingsFilePath.empty()) {
+        LogSettingsFileTurn turn(s.settingsFilePath);
         const UINT stored = GetPrivateProfileIntW(kIndexSection, baseName.c_str(), 0, s.settingsFilePath.c_str());
         if (stored != 0) s.backupNumber = stored;
     }
@@ -166,8 +182,12 @@ void Log_SaveBackupIndex(std::wstring baseName)
     ++s.backupNumber;
     if (s.settingsFilePath.empty() || baseName.empty()) return;
     const std::wstring number = Wstring_Format(L"%d", s.backupNumber);
-    const BOOL written =
-        WritePrivateProfileStringW(kIndexSection, baseName.c_str(), number.c_str(), s.settingsFilePath.c_str());
+    BOOL written = FALSE;
+    {
+        LogSettingsFileTurn turn(s.settingsFilePath);
+        written =
+            WritePrivateProfileStringW(kIndexSection, baseName.c_str(), number.c_str(), s.settingsFilePath.c_str());
+    }
     if (!written)
         Log_ReportTrouble(L"set index error!![Ret:%d;index:%d;name:%s]", written, s.backupNumber, baseName.c_str());
 }

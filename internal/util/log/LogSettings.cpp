@@ -1,4 +1,5 @@
 #include "log/LogHelper.h"
+#include "log/LogMutex.h"
 #include "log/LogSetupReuse.h"
 #include "log/LogState.h"
 
@@ -13,7 +14,7 @@ UINT SystemDriveType(const wchar_t* root) { return GetDriveTypeW(root); }
 void SystemLocalTime(SYSTEMTIME* out) { GetLocalTime(out); }
 void SystemDebugOutput(const wchar_t* text) { OutputDebugStringW(text); }
 
-const LogSystemHooks kSystemHooks = {SystemTickCount, SystemDriveType, SystemLocalTime, SystemDebugOutput};
+const LogSystemHooks kSystemHooks = {SystemTickCount, SystemDriveType, SystemLocalTime, SystemDebugOutput, nullptr};
 
 LogSystemHooks& CurrentHooks()
 {
@@ -137,6 +138,7 @@ void Log_ReadSettings()
     LogSettings& s = Log_Settings();
     if (s.settingsFilePath.empty()) return;
     const wchar_t* file = s.settingsFilePath.c_str();
+    LogSettingsFileTurn turn(s.settingsFilePath);
     const UINT size = GetPrivateProfileIntW(L"CONFIG", L"CURRENT_LOG_MAXSIZE", 0, file);
     if (size != 0) s.maxFileSizeMb = size;
     const UINT count = GetPrivateProfileIntW(L"CONFIG", L"BACKUP_LOG_MAXNUM", 0, file);

@@ -1,6 +1,7 @@
 #include "log/LogSetupReuse.h"
 
 #include "file/ProductPaths.h"
+#include "log/LogMutex.h"
 #include "log/LogState.h"
 
 #include <vector>
@@ -272,8 +273,11 @@ LogFileLimits Log_ReusedFileLimits(const std::wstring& settingsFile)
     }
     LogFileLimits limits;
     const wchar_t* file = settingsFile.c_str();
-    limits.maxSizeMb = GetPrivateProfileIntW(L"CONFIG", L"CURRENT_LOG_MAXSIZE", 0, file);
-    limits.backupCount = GetPrivateProfileIntW(L"CONFIG", L"BACKUP_LOG_MAXNUM", 0, file);
+    {
+        LogSettingsFileTurn turn(settingsFile);
+        limits.maxSizeMb = GetPrivateProfileIntW(L"CONFIG", L"CURRENT_LOG_MAXSIZE", 0, file);
+        limits.backupCount = GetPrivateProfileIntW(L"CONFIG", L"BACKUP_LOG_MAXNUM", 0, file);
+    }
     SlimGuard guard(record.lock);
     record.path = settingsFile;
     record.exists = exists;

@@ -39,10 +39,21 @@ struct LogSettings {
     // The log held open for writing by a program that is not one of our
     // writers: from a turn that did not come until a line is written again,
     // lines wait no more, and these count what they dropped.
+    // A write that failed or wrote short drops its line too.
     bool held = false;
     unsigned heldDropped = 0;
+    bool heldOpen = false;              // some of them for a holder
+    bool writeFailed = false;           // some of them for a failed write
+    bool tornTail = false;              // the log ends in a part of a line that could not be cut
     SYSTEMTIME heldSince = {};          // local time of the first line dropped
     unsigned long long heldSize = 0;    // the file's size when last seen held
+    // The writers' turn mutex, made for turnPath and kept from line to line
+    // (null when it was not to be had), and when a holder that shares
+    // writing was last met.
+    std::wstring turnPath;
+    HANDLE turnMutex = nullptr;
+    bool sharedHolderSeen = false;
+    DWORD sharedHolderSeenAt = 0;
 };
 
 LogSettings& Log_Settings();
@@ -64,12 +75,15 @@ std::wstring Log_FormatCut(size_t room, const wchar_t* format, va_list args);
 std::wstring Log_FitText(const wchar_t* text);
 
 // What the log asks of the system, replaceable by tests: the tick count, the
-// type of a drive root, the local time and the debugger output.
+// type of a drive root, the local time, the debugger output and the writing of
+// a line.
 struct LogSystemHooks {
     DWORD (*tickCount)();
     UINT (*driveType)(const wchar_t* root);
     void (*localTime)(SYSTEMTIME* out);
     void (*debugOutput)(const wchar_t* text);
+    // As WriteFile, for the log's lines; null: WriteFile.
+    BOOL (*writeFile)(HANDLE file, const void* bytes, DWORD size, DWORD* written);
 };
 // Null restores the system's own functions.
 void Log_SetSystemHooks(const LogSystemHooks* hooks);
@@ -90,7 +104,8 @@ void Log_ResearchIfDue();
 // The memory log's text, under the lock; never cleared.
 std::wstring& Log_MemoryText();
 
-// Opens a log file for one line: append-only access, shared with readers and
+// Opens a log file for one line: write access (the writer writes at the size it
+// reads, which is the end while it holds the file alone), shared with readers and
 // with moving or deleting it, but with no other writer of any process. While
 // other writers hold it, waits for its turn: up to half a second while the
 // file grows (writers taking their turns), a tenth of a second while it stands
@@ -98,6 +113,9 @@ std::wstring& Log_MemoryText();
 // ERROR_SHARING_VIOLATION. Without `waitForTurn` it tries once. With `create`
 // a missing file is created.
 HANDLE Log_OpenForAppend(const wchar_t* path, bool create, bool waitForTurn = true);
+// As Log_OpenForAppend, shared with every other writer too: only for a writer
+// that holds the path's turn mutex, while something else holds the file.
+HANDLE Log_OpenForAppendShared(const wchar_t* path, bool create, bool waitForTurn = true);
 // The size of the file at `path`, or ~0 when it cannot be learned.
 unsigned long long Log_SizeOnDisk(const wchar_t* path);
 

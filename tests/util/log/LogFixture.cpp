@@ -35,6 +35,7 @@ void ResetSettings()
 {
     Log_ForgetSetup();
     LogLockGuard guard;
+    if (Log_Settings().turnMutex) CloseHandle(Log_Settings().turnMutex);
     Log_Settings() = LogSettings();
 }
 
@@ -83,6 +84,21 @@ std::vector<std::string> SplitLines(const std::string& bytes)
         at = end + 2;
     }
     return lines;
+}
+
+HANDLE StartAsAnotherProcess(const wchar_t* test)
+{
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring command =
+        Wstring_Format(L"\"%s\" --gtest_also_run_disabled_tests --gtest_filter=%s", program, test);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return nullptr;
+    CloseHandle(started.hThread);
+    return started.hProcess;
 }
 
 void LogTest::SetUp()

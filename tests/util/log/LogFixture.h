@@ -23,6 +23,9 @@ bool Exists(const std::wstring& path);
 // The prefix "yyyy-mm-dd hh:mm:ss,MODULE(pid-tid)<tick>" of a line of this thread.
 std::string LinePrefix(const char* module, unsigned long long tick);
 std::vector<std::string> SplitLines(const std::string& bytes); // on CR LF, BOM dropped
+// Runs this test program again as another process, for the one disabled test
+// named (Suite.DISABLED_Name); its process handle, or null.
+HANDLE StartAsAnotherProcess(const wchar_t* test);
 
 class LogTest : public ::testing::Test {
 protected:

@@ -63,6 +63,7 @@ TEST_F(LogLine, NonEmptyFileGetsNoByteOrderMark)
 
 // The mark goes only into a file that is empty, whatever the stream's
 // position: one opened for appending stands at 0 before its first write.
+// A stream in text mode gets the same bytes: one CR LF a line.
 TEST_F(LogLine, FormatLineMarksOnlyAnEmptyFile)
 {
     struct Case {
@@ -72,6 +73,7 @@ TEST_F(LogLine, FormatLineMarksOnlyAnEmptyFile)
     } const cases[] = {
         {"old line\r\n", "ab", false}, {"old line\r\n", "a+b", false},
         {"", "ab", true},                {"", "a+b", true},                {"", "wb", true},
+        {"old line\r\n", "a", false},  {"", "a+", true},                 {"", "w", true},
     };
     const std::wstring path = UseLogFile(L"stream");
     const std::string line = LinePrefix("LOGDEFAULT", 123456789) + "[0003 s f],text\r\n";

@@ -1,11 +1,14 @@
 #include "LogFixture.h"
 
+#include "log/LogMutex.h"
+
 #include "string/WstringHelper.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace logtest {
@@ -235,6 +238,7 @@ TEST_F(LogOutput, LogHeldByAnotherWriterWaitsForItsTurn)
                 Sleep(10);
                 if (c.writeEveryMs == 0) continue;
                 DWORD written = 0;
+                SetFilePointer(other, 0, nullptr, FILE_END); // as our writers write: at the end they hold
                 WriteFile(other, "turn\r\n", 6, &written, nullptr);
                 ++expected;
             }
@@ -250,17 +254,52 @@ TEST_F(LogOutput, LogHeldByAnotherWriterWaitsForItsTurn)
     EXPECT_EQ(1, Log_Settings().filePresent);
 }
 
+// Another of our writers in its turn by the mutex, with the file open shared
+// with every writer (as while a program holds it): the line waits for the
+// turn, not for a file it could open at once.
+TEST_F(LogOutput, LineWaitsForTheTurnOfAWriterThatSharesTheFile)
+{
+    const std::wstring path = UseLogFile(L"turn");
+    WriteBytes(path, "");
+    FindLog();
+    HANDLE mutex = Log_CreateMutex(LOG_MUTEX_TURN, path);
+    ASSERT_NE(nullptr, mutex);
+    HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread writer([&] {
+        WaitForSingleObject(mutex, INFINITE);
+        HANDLE file = Log_OpenForAppendShared(path.c_str(), false);
+        SetEvent(taken);
+        Sleep(150);
+        DWORD written = 0;
+        WriteFile(file, "\xEF\xBB\xBFturn\r\n", 9, &written, nullptr);
+        CloseHandle(file);
+        ReleaseMutex(mutex);
+    });
+    WaitForSingleObject(taken, INFINITE);
+    Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"after the turn");
+    writer.join();
+    CloseHandle(taken);
+    CloseHandle(mutex);
+    const std::vector<std::string> lines = SplitLines(ReadBytes(path));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("turn", lines[0]);
+    EXPECT_NE(std::string::npos, lines[1].find(",after the turn"));
+}
+
 // The log found on C: with the text `before`, then held open for writing as
-// another program may (an editor, a viewer): sharing reading and writing.
+// another program may (an editor, a viewer), sharing reading only unless told.
 class HeldLog : public LogOutput {
 protected:
-    void Hold(const wchar_t* name, const std::string& before)
+    void Hold(const wchar_t* name, const std::string& before, DWORD share = FILE_SHARE_READ)
     {
         m_path = UseLogFile(name);
         WriteBytes(m_path, before);
         FindLog();
-        m_program = CreateFileW(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+        HoldAgain(share);
+    }
+    void HoldAgain(DWORD share)
+    {
+        m_program = CreateFileW(m_path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, m_program);
     }
     void LetGo()
@@ -278,8 +317,135 @@ protected:
     HANDLE m_program = INVALID_HANDLE_VALUE;
 };
 
-// A program that holds the log open for writing, as an editor or a viewer
-// may: the first line gives up its turn, the next ones do not wait, and the
+double NowMs()
+{
+    LARGE_INTEGER frequency, count;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&count);
+    return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Writes numbered lines "<tag> <n>", adding each one's time to `ms`.
+void TimedLines(const char* tag, int from, int count, std::vector<double>& ms)
+{
+    for (int i = from; i < from + count; ++i) {
+        const double start = NowMs();
+        Log_Message(LOG_LEVEL_INFO, "f", "g", 1, L"%S %d", tag, i);
+        ms.push_back(NowMs() - start);
+    }
+}
+
+// Every line "<tag> 0" .. "<tag> count-1" is in the file once.
+void ExpectNumberedLines(const std::vector<std::string>& lines, const char* tag, int count)
+{
+    std::vector<int> seen(static_cast<size_t>(count), 0);
+    for (const std::string& line : lines) {
+        const size_t at = line.find(String_Format(",%s ", tag));
+        if (at == std::string::npos) continue;
+        const int n = atoi(line.c_str() + at + strlen(tag) + 2);
+        if (n >= 0 && n < count) ++seen[static_cast<size_t>(n)];
+    }
+    for (int n = 0; n < count; ++n) EXPECT_EQ(1, seen[static_cast<size_t>(n)]) << tag << " " << n;
+}
+
+// A program that holds the log open for writing and shares writing (and
+// reading, and deleting, or not) neither stops our lines nor makes them wait:
+// 200 lines in rounds that alternate with unheld ones, so both see the same
+// machine.
+TEST_F(HeldLog, AHolderThatSharesWritingStopsNoLine)
+{
+    for (const DWORD share : {DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE), DWORD(FILE_SHARE_WRITE)}) {
+        Hold(share == FILE_SHARE_WRITE ? L"shared_w" : L"shared_rwd", "");
+        ASSERT_FALSE(HasFatalFailure());
+        LetGo();
+        std::vector<double> unheld, held;
+        for (int round = 0; round < 10; ++round) {
+            TimedLines("free", round * 20, 20, unheld);
+            HoldAgain(share);
+            ASSERT_FALSE(HasFatalFailure());
+            TimedLines("held", round * 20, 20, held);
+            LetGo();
+        }
+        const std::vector<std::string> lines = SplitLines(ReadBytes(m_path));
+        EXPECT_EQ(400u, lines.size()) << std::hex << share;
+        ExpectNumberedLines(lines, "held", 200);
+        EXPECT_LE(Median(held), 2 * Median(unheld)) << "ms per line, share " << std::hex << share;
+        EXPECT_EQ(0u, Log_Settings().heldDropped);
+    }
+}
+
+// The other program of the test below: appends "foreign <n>" lines every
+// 30 ms to the file LVLOG_APPEND names, through one handle that shares
+// everything, until the event LVLOG_APPEND_STOP names is set.
+TEST(ForeignAppender, DISABLED_AppendsEvery30ms)
+{
+    wchar_t path[MAX_PATH] = {}, stopName[MAX_PATH] = {};
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"LVLOG_APPEND", path, MAX_PATH));
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"LVLOG_APPEND_STOP", stopName, MAX_PATH));
+    HANDLE stop = OpenEventW(SYNCHRONIZE, FALSE, stopName);
+    ASSERT_NE(nullptr, stop);
+    HANDLE appender = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, appender);
+    for (int n = 0; WaitForSingleObject(stop, 30) == WAIT_TIMEOUT; ++n) {
+        const std::string line = String_Format("foreign %d\r\n", n);
+        DWORD written = 0;
+        WriteFile(appender, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+    CloseHandle(appender);
+    CloseHandle(stop);
+}
+
+// Another process appends lines of its own, every 30 ms, through a handle it
+// keeps open sharing everything: its lines and ours all land whole, and ours
+// do not wait for it.
+TEST_F(HeldLog, AHolderThatAppendsDoesNotDelayLines)
+{
+    Hold(L"appending", "", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_FALSE(HasFatalFailure());
+    LetGo();
+    const std::wstring stopName = Wstring_Format(L"LvLogAppendStop_%lu", GetCurrentProcessId());
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
+    ASSERT_NE(nullptr, stop);
+    SetEnvironmentVariableW(L"LVLOG_APPEND", m_path.c_str());
+    SetEnvironmentVariableW(L"LVLOG_APPEND_STOP", stopName.c_str());
+    HANDLE other = StartAsAnotherProcess(L"ForeignAppender.DISABLED_AppendsEvery30ms");
+    SetEnvironmentVariableW(L"LVLOG_APPEND", nullptr);
+    SetEnvironmentVariableW(L"LVLOG_APPEND_STOP", nullptr);
+    ASSERT_NE(nullptr, other) << GetLastError();
+    // Once it has appended its first line, it holds the file.
+    for (int i = 0; i < 1000 && ReadBytes(m_path).empty(); ++i) Sleep(10);
+    std::vector<double> ms;
+    for (int i = 0; i < 200; ++i) {
+        TimedLines("ours", i, 1, ms);
+        Sleep(2);
+    }
+    SetEvent(stop);
+    DWORD code = 99;
+    WaitForSingleObject(other, 30000);
+    GetExitCodeProcess(other, &code);
+    CloseHandle(other);
+    CloseHandle(stop);
+    EXPECT_EQ(0u, code) << "the appending process";
+
+    const std::vector<std::string> lines = SplitLines(ReadBytes(m_path));
+    ExpectNumberedLines(lines, "ours", 200);
+    int foreign = 0;
+    for (const std::string& line : lines)
+        if (line == String_Format("foreign %d", foreign)) ++foreign;
+    EXPECT_GE(foreign, 5) << "its lines, whole and in order";
+    EXPECT_EQ(static_cast<size_t>(foreign) + 200, lines.size()) << "nothing else, nothing torn";
+    EXPECT_LE(Median(ms), 5.0) << "ms per line";
+}
+
+// A program that holds the log open for writing and shares no writing, as an
+// editor may: the first line gives up its turn, the next ones do not wait, and the
 // first line written after the holder let go says how many were dropped and
 // since when.
 TEST_F(HeldLog, DropsLinesWithoutWaitingAndTellsHowMany)

@@ -8,6 +8,7 @@
 #include "string/WstringHelper.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -350,31 +351,83 @@ TEST_F(LogRotation, RotationOfAnotherProcessIsMeasuredAgain)
     EXPECT_FALSE(Exists(m_record));
 }
 
+// A rotation mutex not to be had (its name taken by an object of another
+// kind): the full log is not rotated unguarded but written on, and the
+// debugger output says so once.
+TEST_F(LogRotation, WithoutItsMutexTheLogIsWrittenOnUnrotatedAndThatIsToldOnce)
+{
+    HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, Log_RotationMutexName(m_logPath).c_str());
+    ASSERT_NE(nullptr, squatter);
+    const std::string old = OldText(kMb, 'u');
+    PrepareLog(old);
+    Line(L"one");
+    Line(L"two");
+    CloseHandle(squatter);
+    const std::vector<std::string> tail = SplitLines(ReadBytes(m_logPath).substr(old.size()));
+    ASSERT_EQ(2u, tail.size());
+    EXPECT_NE(std::string::npos, tail[1].find(",two"));
+    EXPECT_FALSE(Exists(m_x86 + Backup(0) + L".txt"));
+    size_t told = 0;
+    for (const std::wstring& line : g_debugOutput)
+        if (line.compare(0, 23, L"log mutex not to be had") == 0) ++told;
+    EXPECT_EQ(1u, told) << Debug();
+}
+
+// Another process's writer opened the log just before the move and writes
+// after it: its line reaches the archive, with the x86 folder on the log's
+// volume (a rename) or on another (a copy, made once the writer let go).
 TEST_F(LogRotation, LineOfAWriterStillHoldingTheMovedFileReachesTheArchive)
 {
-    const std::string old = OldText(kMb, 'h');
-    PrepareLog(old);
-    // Another process's writer opened the log just before the move and writes after it.
-    HANDLE late = Log_OpenForAppend(m_logPath.c_str(), false);
-    ASSERT_NE(INVALID_HANDLE_VALUE, late);
-    HANDLE fresh = INVALID_HANDLE_VALUE;
-    {
-        LogLockGuard guard;
-        fresh = Log_RotateFile(m_logPath.c_str());
+    for (const bool acrossVolumes : {false, true}) {
+        SCOPED_TRACE(acrossVolumes ? "x86 folder on another volume" : "x86 folder on the log's volume");
+        std::string why;
+        if (acrossVolumes && !OtherVolumeMapped(why)) {
+            std::printf("skipped across volumes: %s\n", why.c_str());
+            continue;
+        }
+        std::wstring root = m_root;
+        if (acrossVolumes) {
+            MakeProductFolders(L"lvrotv", root, m_x86, m_temp, L'V');
+            CopyArchiver(m_x86);
+            ASSERT_FALSE(HasFatalFailure());
+            LogLockGuard guard;
+            Log_Settings().x86Folder = m_x86;
+            Log_Settings().tempFolder = m_temp;
+        }
+        {
+            LogLockGuard guard;
+            Log_Settings().backupNumber = 10001; // no backup number yet: the first is 0
+        }
+        const std::string old = OldText(kMb, 'h');
+        PrepareLog(old);
+        HANDLE late = Log_OpenForAppend(m_logPath.c_str(), false);
+        ASSERT_NE(INVALID_HANDLE_VALUE, late);
+        std::thread lets([late] {
+            Sleep(500);
+            const std::string lateLine = "late line\r\n";
+            DWORD written = 0;
+            SetFilePointer(late, 0, nullptr, FILE_END); // as our writers write: at the end they hold
+            WriteFile(late, lateLine.data(), static_cast<DWORD>(lateLine.size()), &written, nullptr);
+            CloseHandle(late);
+        });
+        HANDLE fresh = INVALID_HANDLE_VALUE;
+        {
+            LogLockGuard guard;
+            fresh = Log_RotateFile(m_logPath.c_str());
+        }
+        lets.join();
+        ASSERT_NE(INVALID_HANDLE_VALUE, fresh) << "the new log opens beside the moved one";
+        CloseHandle(fresh);
+        ASSERT_TRUE(WaitForArchivers());
+        EXPECT_FALSE(Exists(L"C:\\" + Backup(0) + L".txt")) << "nothing left beside the log";
+        const std::string archived = ReadBytes(m_temp + Backup(0) + L".rar");
+        // Compared whole, but not printed whole: a megabyte each.
+        EXPECT_TRUE(archived == Archived(old + "late line\r\n"))
+            << archived.size() << " bytes, ending "
+            << archived.substr(archived.size() - std::min<size_t>(archived.size(), 20));
+        if (acrossVolumes) RemoveTree(root);
+        WritePrivateProfileStringW(L"BACKUP_FILE_INDEX", nullptr, nullptr, m_settingsFile.c_str());
     }
-    ASSERT_NE(INVALID_HANDLE_VALUE, fresh) << "the new log opens beside the moved one";
-    CloseHandle(fresh);
-    Sleep(500);
-    EXPECT_FALSE(Exists(m_record)) << "the archiver waits for the last writer";
-    const std::string lateLine = "late line\r\n";
-    DWORD written = 0;
-    WriteFile(late, lateLine.data(), static_cast<DWORD>(lateLine.size()), &written, nullptr);
-    CloseHandle(late);
-    ASSERT_TRUE(WaitForArchivers());
-    const std::string archived = ReadBytes(m_temp + Backup(0) + L".rar");
-    // Compared whole, but not printed whole: a megabyte each.
-    EXPECT_TRUE(archived == Archived(old + lateLine))
-        << archived.size() << " bytes, ending " << archived.substr(archived.size() - std::min<size_t>(archived.size(), 20));
 }
 
 TEST_F(LogRotation, EightWritersAcrossRotationsLoseNoLine)

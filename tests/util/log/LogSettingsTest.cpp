@@ -1,5 +1,6 @@
 #include "LogFixture.h"
 
+#include "log/LogSetupReuse.h"
 #include "string/WstringHelper.h"
 
 #include <thread>
@@ -102,6 +103,54 @@ TEST_F(LogSettingsTest, SettingsFileOverridesWithoutRangeChecks)
 // ctest maps drive Y: of the private prefix onto this folder of C:.
 const wchar_t kMappedFolder[] = L"C:\\lvlog_drive_y";
 const wchar_t kMappedLetter = L'Y';
+
+// The other process of the test below: saves backup numbers into the
+// settings file that LVLOG_REWRITTEN names, rewriting it each time.
+TEST_F(LogSettingsTest, DISABLED_SavesBackupNumbersForAnotherProcess)
+{
+    wchar_t file[MAX_PATH] = {};
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"LVLOG_REWRITTEN", file, MAX_PATH));
+    {
+        LogLockGuard guard;
+        Log_Settings().settingsFilePath = file;
+    }
+    for (int i = 0; i < 150; ++i) Log_SaveBackupIndex(Wstring_Format(L"LOG_%03d", i));
+}
+
+// Another process saves backup numbers, rewriting the settings file, while
+// the set-up reads its limits: every read gets the file's limits, never a
+// file met half rewritten (which would read as no limits at all).
+TEST_F(LogSettingsTest, LimitsReadWhileAnotherProcessRewritesTheFileAreTheFiles)
+{
+    const std::wstring file = Wstring_Format(L"C:\\lvlog_%lu_rewritten.ini", GetCurrentProcessId());
+    Remember(file);
+    DeleteFileW(file.c_str());
+    WritePrivateProfileStringW(L"CONFIG", L"CURRENT_LOG_MAXSIZE", L"3", file.c_str());
+    WritePrivateProfileStringW(L"CONFIG", L"BACKUP_LOG_MAXNUM", L"40", file.c_str());
+    for (int i = 0; i < 200; ++i)
+        WritePrivateProfileStringW(L"BACKUP_FILE_INDEX", Wstring_Format(L"LOG_%03d", i).c_str(), L"7", file.c_str());
+
+    SetEnvironmentVariableW(L"LVLOG_REWRITTEN", file.c_str());
+    HANDLE saver = StartAsAnotherProcess(L"LogSettingsTest.DISABLED_SavesBackupNumbersForAnotherProcess");
+    SetEnvironmentVariableW(L"LVLOG_REWRITTEN", nullptr);
+    ASSERT_NE(nullptr, saver) << GetLastError();
+    int reads = 0, wrong = 0;
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(saver, 0) == WAIT_TIMEOUT && GetTickCount() - start < 120000) {
+        Log_ForgetSetup(); // every call reads the file
+        const LogFileLimits limits = Log_ReusedFileLimits(file);
+        ++reads;
+        if (limits.maxSizeMb != 3 || limits.backupCount != 40) ++wrong;
+    }
+    DWORD code = 99;
+    WaitForSingleObject(saver, 10000);
+    GetExitCodeProcess(saver, &code);
+    CloseHandle(saver);
+    EXPECT_EQ(0u, code) << "the saving process";
+    EXPECT_EQ(10151u, GetPrivateProfileIntW(L"BACKUP_FILE_INDEX", L"LOG_149", 0, file.c_str())) << "its last save";
+    EXPECT_GT(reads, 10);
+    EXPECT_EQ(0, wrong) << "of " << reads << " reads";
+}
 
 TEST_F(LogSettingsTest, DriveSearchFindsTheFileOnlyOnAnotherDrive)
 {

@@ -37,14 +37,29 @@ std::string OldText(size_t size, char tag)
     return text;
 }
 
-void MakeProductFolders(const wchar_t* prefix, std::wstring& root, std::wstring& x86, std::wstring& temp)
+void MakeProductFolders(const wchar_t* prefix, std::wstring& root, std::wstring& x86, std::wstring& temp,
+                        wchar_t drive)
 {
-    root = Wstring_Format(L"C:\\%s_%lu\\", prefix, GetCurrentProcessId());
+    root = Wstring_Format(L"%c:\\%s_%lu\\", drive, prefix, GetCurrentProcessId());
     RemoveTree(root);
     x86 = root + L"x86\\";
     temp = root + L"temp\\";
     for (const std::wstring& folder : {root, x86, temp, root + L"config\\"})
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << Narrow(folder);
+}
+
+bool OtherVolumeMapped(std::string& why)
+{
+    const std::wstring probe = Wstring_Format(L"C:\\lvvolume_%lu_probe.txt", GetCurrentProcessId());
+    const std::wstring there = Wstring_Format(L"V:\\lvvolume_%lu_probe.txt", GetCurrentProcessId());
+    WriteBytes(probe, "probe");
+    const BOOL moved = MoveFileExW(probe.c_str(), there.c_str(), 0);
+    const DWORD error = GetLastError();
+    DeleteFileW(probe.c_str());
+    DeleteFileW(there.c_str());
+    if (moved) why = "V: is on the same file system as C:";
+    else if (error != ERROR_NOT_SAME_DEVICE) why = "no drive V: (error " + std::to_string(error) + ")";
+    return !moved && error == ERROR_NOT_SAME_DEVICE;
 }
 
 void CopyArchiver(const std::wstring& x86)

@@ -15,9 +15,14 @@ void RemoveTree(const std::wstring& folder); // folder ends in a backslash
 std::string Narrow(const std::wstring& text);
 // A log of exactly `size` bytes: the byte-order mark, then lines of this tag.
 std::string OldText(size_t size, char tag);
-// A product under C: made afresh, C:\<prefix>_<process id>\ with its x86,
-// temp and config folders (each path with its closing backslash).
-void MakeProductFolders(const wchar_t* prefix, std::wstring& root, std::wstring& x86, std::wstring& temp);
+// A product under C: (or another drive) made afresh, C:\<prefix>_<process id>\
+// with its x86, temp and config folders (each path with its closing backslash).
+void MakeProductFolders(const wchar_t* prefix, std::wstring& root, std::wstring& x86, std::wstring& temp,
+                        wchar_t drive = L'C');
+// Drive V: maps a folder of another file system than C: where this machine
+// has one (see the tests' CMakeLists): a move between them is a copy. When
+// not, says why.
+bool OtherVolumeMapped(std::string& why);
 // The archiver double into the product's x86 folder.
 void CopyArchiver(const std::wstring& x86);
 

@@ -19,7 +19,7 @@ struct Writer {
     int tag = 0;
     int lines = 0;
     std::wstring padding;
-    bool asTheExport = false;
+    int setUpEvery = 0; // lines; 0: set up once, directly
 };
 
 // The export's log set-up, which runs on every call.
@@ -57,7 +57,7 @@ void SetUpDirectly(const std::wstring& logPath, const std::wstring& setUp)
 void WriteLines(const Writer& w, int thread)
 {
     for (int i = 0; i < w.lines; ++i) {
-        if (w.asTheExport) SetUpAsTheExport(w.logPath);
+        if (w.setUpEvery != 0 && i % w.setUpEvery == 0) SetUpAsTheExport(w.logPath);
         Log_Message(LOG_LEVEL_INFO, "share.cpp", "Child", 9, L"P%d-%d-%04d-%s", w.tag, thread, i, w.padding.c_str());
     }
 }
@@ -74,8 +74,8 @@ int wmain(int argc, wchar_t** argv)
     w.lines = _wtoi(argv[4]);
     w.padding.assign(static_cast<size_t>(_wtoi(argv[5])), static_cast<wchar_t>(L'a' + w.tag));
     const std::wstring setUp = argv[6];
-    w.asTheExport = setUp == kLogShareExportSetUp;
-    if (w.asTheExport)
+    w.setUpEvery = setUp == kLogShareExportSetUp ? 1 : setUp == kLogShareExportEvery10 ? 10 : 0;
+    if (w.setUpEvery != 0)
         SetUpAsTheExport(w.logPath);
     else
         SetUpDirectly(w.logPath, setUp);

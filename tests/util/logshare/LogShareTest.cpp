@@ -98,6 +98,28 @@ void ExpectAllLines(const Tally& tally, const char* run)
     for (const std::string& line : tally.broken) ADD_FAILURE() << "not whole (" << run << "): " << line;
 }
 
+// The archives go to the temp folder the children find: this product's.
+class ChildTempFolder {
+public:
+    explicit ChildTempFolder(const std::wstring& folder)
+    {
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            wchar_t old[MAX_PATH] = {};
+            const DWORD n = GetEnvironmentVariableW(name, old, MAX_PATH);
+            m_saved.push_back(n > 0 && n < MAX_PATH ? std::wstring(old) : std::wstring());
+            SetEnvironmentVariableW(name, folder.c_str());
+        }
+    }
+    ~ChildTempFolder()
+    {
+        const wchar_t* names[] = {L"TMP", L"TEMP"};
+        for (size_t i = 0; i < 2; ++i) SetEnvironmentVariableW(names[i], m_saved[i].empty() ? nullptr : m_saved[i].c_str());
+    }
+
+private:
+    std::vector<std::wstring> m_saved;
+};
+
 class LogShare : public ::testing::Test {
 protected:
     void SetUp() override
@@ -106,13 +128,21 @@ protected:
         SetEnvironmentVariableW(L"LVRAR_RECORD", nullptr);
         MakeProduct();
     }
-    void TearDown() override { RemoveTree(m_root); }
-
-    void MakeProduct()
+    void TearDown() override
     {
-        MakeProductFolders(L"lvshare", m_root, m_x86, m_temp);
+        RemoveTree(m_root);
+        if (m_logApart) DeleteFileW(m_log.c_str());
+    }
+
+    // The product on C:, the log in its folder; or the product on another
+    // drive and the log on the root of C:.
+    void MakeProduct(wchar_t drive = L'C')
+    {
+        MakeProductFolders(L"lvshare", m_root, m_x86, m_temp, drive);
         if (HasFatalFailure()) return;
-        m_log = m_root + L"LOG_SHARE.txt";
+        m_logApart = drive != L'C';
+        m_log = m_logApart ? Wstring_Format(L"C:\\lvshare_%lu_LOG.txt", GetCurrentProcessId())
+                           : m_root + L"LOG_SHARE.txt";
         WriteBytes(m_log, "");
     }
 
@@ -180,81 +210,72 @@ protected:
         RunWriters(w, setUp, [] { Sleep(20); });
     }
 
-    std::wstring m_root, m_x86, m_temp, m_log, m_child;
-};
-
-// The archives go to the temp folder the children find: this product's.
-class ChildTempFolder {
-public:
-    explicit ChildTempFolder(const std::wstring& folder)
+    // Runs the writers `runs` times, each on a product made afresh on `drive`
+    // that rotates at one megabyte; each run keeps every line in the log, the
+    // backups and the archives. `setUp` null: the product's folders set directly.
+    void RotatingRuns(const Writers& w, const wchar_t* setUp, wchar_t drive, int runs, size_t minArchives)
     {
-        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
-            wchar_t old[MAX_PATH] = {};
-            const DWORD n = GetEnvironmentVariableW(name, old, MAX_PATH);
-            m_saved.push_back(n > 0 && n < MAX_PATH ? std::wstring(old) : std::wstring());
-            SetEnvironmentVariableW(name, folder.c_str());
+        for (int run = 1; run <= runs; ++run) {
+            const std::string name = "run " + std::to_string(run);
+            RemoveTree(m_root);
+            if (m_logApart) DeleteFileW(m_log.c_str());
+            m_child.clear();
+            MakeProduct(drive);
+            if (setUp) PlaceChildInProduct();
+            RotateAtOneMegabyte();
+            ASSERT_FALSE(HasFatalFailure());
+            {
+                ChildTempFolder temp(m_temp);
+                RunWriters(w, setUp ? std::wstring(setUp) : m_root.substr(0, m_root.size() - 1));
+            }
+            Tally tally(w);
+            Count(ReadBytes(m_log), "log", tally);
+            size_t archives = 0;
+            CountBackups(m_x86, m_temp, tally, archives);
+            EXPECT_GE(archives, minArchives) << "the log rotated, " << name;
+            ExpectAllLines(tally, name.c_str());
         }
     }
-    ~ChildTempFolder()
-    {
-        const wchar_t* names[] = {L"TMP", L"TEMP"};
-        for (size_t i = 0; i < 2; ++i) SetEnvironmentVariableW(names[i], m_saved[i].empty() ? nullptr : m_saved[i].c_str());
-    }
 
-private:
-    std::vector<std::wstring> m_saved;
+    std::wstring m_root, m_x86, m_temp, m_log, m_child;
+    bool m_logApart = false;
 };
+
+
 
 const Writers kFourWriters = {4, 1, 2000, 360};
 
 TEST_F(LogShare, FourProcessesKeepEveryLineWhole)
 {
-    RunWriters(kFourWriters, L"-");
-    Tally tally(kFourWriters);
-    Count(ReadBytes(m_log), "log", tally);
-    ExpectAllLines(tally, "one run");
+    for (int run = 1; run <= 3; ++run) {
+        WriteBytes(m_log, "");
+        RunWriters(kFourWriters, L"-");
+        Tally tally(kFourWriters);
+        Count(ReadBytes(m_log), "log", tally);
+        ExpectAllLines(tally, ("run " + std::to_string(run)).c_str());
+    }
 }
 
 TEST_F(LogShare, FourProcessesKeepEveryLineWhileTheLogRotates)
 {
     // A one-megabyte limit rotates the ~3.5 MB of lines a few times.
-    RotateAtOneMegabyte();
-    ASSERT_FALSE(HasFatalFailure());
-    RunWriters(kFourWriters, m_root.substr(0, m_root.size() - 1));
-
-    Tally tally(kFourWriters);
-    Count(ReadBytes(m_log), "log", tally);
-    size_t archives = 0;
-    CountBackups(m_x86, m_temp, tally, archives);
-    EXPECT_GE(archives, 2u) << "the log rotated";
-    ExpectAllLines(tally, "one run");
+    RotatingRuns(kFourWriters, nullptr, L'C', 3, 2);
 }
 
 TEST_F(LogShare, ProcessesSettingUpAsTheExportKeepEveryLineAcrossRotations)
 {
     // Lines of about 1 KB; each run rotates the ~6 MB about six times.
-    const Writers w = {6, 2, 500, 940};
-    for (int run = 1; run <= 3; ++run) {
-        const std::string name = "run " + std::to_string(run);
-        if (run > 1) {
-            RemoveTree(m_root);
-            m_child.clear();
-            MakeProduct();
-        }
-        PlaceChildInProduct();
-        RotateAtOneMegabyte();
-        ASSERT_FALSE(HasFatalFailure());
-        {
-            ChildTempFolder temp(m_temp);
-            RunWriters(w, kLogShareExportSetUp);
-        }
-        Tally tally(w);
-        Count(ReadBytes(m_log), "log", tally);
-        size_t archives = 0;
-        CountBackups(m_x86, m_temp, tally, archives);
-        EXPECT_GE(archives, 3u) << "the log rotated, " << name;
-        ExpectAllLines(tally, name.c_str());
-    }
+    RotatingRuns({6, 2, 500, 940}, kLogShareExportSetUp, L'C', 3, 3);
+}
+
+// The x86 folder, where the backups go, on another volume than the log:
+// their move is a copy, during which other processes still append.
+TEST_F(LogShare, RotationsAcrossVolumesKeepEveryLine)
+{
+    std::string why;
+    if (!OtherVolumeMapped(why)) GTEST_SKIP() << "no other file system to rotate onto: " << why;
+    // About 7 MB of lines a run: seven rotations or so.
+    RotatingRuns({6, 3, 1000, 300}, kLogShareExportEvery10, L'V', 5, 4);
 }
 
 TEST_F(LogShare, LogMovedAwayUnderTheRotationMutexLosesNoLine)
