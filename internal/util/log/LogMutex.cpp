@@ -1,7 +1,6 @@
 #include "log/LogMutex.h"
 
 #include "log/LogArchive.h"
-#include "string/WstringHelper.h"
 #include "sync/PathMutexName.h"
 #include "sync/SharedMutex.h"
 
