@@ -1,5 +1,4 @@
 #include "log/LogHelper.h"
-#include "log/LogMutex.h"
 #include "log/LogSetupReuse.h"
 #include "log/LogState.h"
 
@@ -137,12 +136,9 @@ void Log_ReadSettings()
     LogLockGuard guard;
     LogSettings& s = Log_Settings();
     if (s.settingsFilePath.empty()) return;
-    const wchar_t* file = s.settingsFilePath.c_str();
-    LogSettingsFileTurn turn(s.settingsFilePath);
-    const UINT size = GetPrivateProfileIntW(L"CONFIG", L"CURRENT_LOG_MAXSIZE", 0, file);
-    if (size != 0) s.maxFileSizeMb = size;
-    const UINT count = GetPrivateProfileIntW(L"CONFIG", L"BACKUP_LOG_MAXNUM", 0, file);
-    if (count != 0) s.maxBackupCount = count;
+    const LogFileLimits limits = Log_ReadFileLimits(s.settingsFilePath);
+    if (limits.maxSizeMb != 0) s.maxFileSizeMb = limits.maxSizeMb;
+    if (limits.backupCount != 0) s.maxBackupCount = limits.backupCount;
 }
 
 int Log_FindLogDrive()

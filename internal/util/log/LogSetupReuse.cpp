@@ -259,6 +259,16 @@ std::wstring Log_ReusedInstallDir()
     return folder;
 }
 
+LogFileLimits Log_ReadFileLimits(const std::wstring& settingsFile)
+{
+    LogFileLimits limits;
+    const wchar_t* file = settingsFile.c_str();
+    LogSettingsFileTurn turn(settingsFile);
+    limits.maxSizeMb = GetPrivateProfileIntW(L"CONFIG", L"CURRENT_LOG_MAXSIZE", 0, file);
+    limits.backupCount = GetPrivateProfileIntW(L"CONFIG", L"BACKUP_LOG_MAXNUM", 0, file);
+    return limits;
+}
+
 LogFileLimits Log_ReusedFileLimits(const std::wstring& settingsFile)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
@@ -271,13 +281,7 @@ LogFileLimits Log_ReusedFileLimits(const std::wstring& settingsFile)
             CompareFileTime(&record.written, &data.ftLastWriteTime) == 0)
             return record.limits;
     }
-    LogFileLimits limits;
-    const wchar_t* file = settingsFile.c_str();
-    {
-        LogSettingsFileTurn turn(settingsFile);
-        limits.maxSizeMb = GetPrivateProfileIntW(L"CONFIG", L"CURRENT_LOG_MAXSIZE", 0, file);
-        limits.backupCount = GetPrivateProfileIntW(L"CONFIG", L"BACKUP_LOG_MAXNUM", 0, file);
-    }
+    const LogFileLimits limits = Log_ReadFileLimits(settingsFile);
     SlimGuard guard(record.lock);
     record.path = settingsFile;
     record.exists = exists;

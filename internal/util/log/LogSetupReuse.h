@@ -19,6 +19,8 @@ struct LogFileLimits {
     UINT backupCount = 0;
 };
 LogFileLimits Log_ReusedFileLimits(const std::wstring& settingsFile);
+// The same two values read from the file now, in the settings file's turn.
+LogFileLimits Log_ReadFileLimits(const std::wstring& settingsFile);
 
 // Log_FindLogDrive on `path` (not the shared log path): the first fixed drive,
 // C to Z, that holds the file; 1 when found, else 0 with the letter of the
