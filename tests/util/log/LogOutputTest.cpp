@@ -383,6 +383,10 @@ TEST_F(HeldLog, AHolderThatSharesWritingStopsNoLine)
 // The other program of the test below: appends "foreign <n>" lines every
 // 30 ms to the file LVLOG_APPEND names, through one handle that shares
 // everything, until the event LVLOG_APPEND_STOP names is set.
+// On Windows two append-only handles never write over each other; Wine finds
+// the end and writes in two steps, so a line of ours and one of this program
+// can land on the same bytes. Each write here takes the writers' turn mutex,
+// held only for the write, to give the file the order Windows gives it.
 TEST(ForeignAppender, DISABLED_AppendsEvery30ms)
 {
     wchar_t path[MAX_PATH] = {}, stopName[MAX_PATH] = {};
@@ -393,11 +397,15 @@ TEST(ForeignAppender, DISABLED_AppendsEvery30ms)
     HANDLE appender = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, appender);
+    HANDLE append = Log_CreateMutex(LOG_MUTEX_TURN, path);
+    ASSERT_NE(nullptr, append);
     for (int n = 0; WaitForSingleObject(stop, 30) == WAIT_TIMEOUT; ++n) {
         const std::string line = String_Format("foreign %d\r\n", n);
         DWORD written = 0;
+        const LogMutexOwner atomicAppend(append, INFINITE);
         WriteFile(appender, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
+    CloseHandle(append);
     CloseHandle(appender);
     CloseHandle(stop);
 }
