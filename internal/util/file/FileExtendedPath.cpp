@@ -23,13 +23,6 @@ std::wstring FullPath(const std::wstring& path)
     }
 }
 
-std::wstring Extended(const std::wstring& full)
-{
-    if (full.empty() || TakenAsItStands(full)) return full;
-    if (full.compare(0, 2, L"\\\\") == 0) return std::wstring(kExtendedPrefix) + L"UNC\\" + full.substr(2);
-    return kExtendedPrefix + full;
-}
-
 } // namespace
 
 std::wstring File_ExtendedPath(const std::wstring& path)
@@ -44,12 +37,12 @@ std::wstring File_ExtendedPath(const std::wstring& path)
     std::wstring folder = FullPath(cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut + 1));
     if (folder.empty()) return path;
     if (folder.back() != L'\\') folder += L'\\';
-    return Extended(folder + name);
+    return Path_ExtendedForm(folder + name);
 }
 
 std::wstring File_ExtendedSystemPath(const std::wstring& path)
 {
     if (path.empty() || TakenAsItStands(path)) return path;
     const std::wstring full = FullPath(path);
-    return full.empty() ? path : Extended(full);
+    return full.empty() ? path : Path_ExtendedForm(full);
 }

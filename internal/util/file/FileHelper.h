@@ -19,8 +19,12 @@ std::wstring Path_GetExePath();
 // from which code, a program or settings are taken must be: a relative one
 // ("x86\", "X:x86\", "\x86\") would follow the host's current folder or drive.
 bool Path_IsAbsolute(const wchar_t* path);
-// An absolute path of MAX_PATH characters or more in its "\\?\" form, which
-// the system takes whole; any other path as it is.
+// An absolute path in its "\\?\" form ("\\?\X:\...", "\\?\UNC\server\share\..."),
+// which the system takes whole and name by name as it stands; any other path
+// as it is.
+std::wstring Path_ExtendedForm(const std::wstring& path);
+// Path_ExtendedForm of a path of MAX_PATH characters or more; a shorter path
+// as it is.
 std::wstring Path_WithLongPrefix(const std::wstring& path);
 // System folders, each with exactly one trailing backslash.
 std::wstring Path_GetTempDir();

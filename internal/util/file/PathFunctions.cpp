@@ -91,12 +91,17 @@ bool Path_IsAbsolute(const wchar_t* path)
     return IsDriveRoot(path);
 }
 
-std::wstring Path_WithLongPrefix(const std::wstring& path)
+std::wstring Path_ExtendedForm(const std::wstring& path)
 {
-    if (path.size() < MAX_PATH || std::wcsncmp(path.c_str(), kLongPrefix, 4) == 0) return path;
+    if (std::wcsncmp(path.c_str(), kLongPrefix, 4) == 0) return path;
     if (IsDriveRoot(path.c_str())) return kLongPrefix + path;
     if (path.compare(0, 2, L"\\\\") == 0 && IsShare(path.c_str() + 2)) return L"\\\\?\\UNC\\" + path.substr(2);
     return path;
+}
+
+std::wstring Path_WithLongPrefix(const std::wstring& path)
+{
+    return path.size() < MAX_PATH ? path : Path_ExtendedForm(path);
 }
 
 std::wstring Path_GetModuleDir(HMODULE module)
