@@ -49,6 +49,9 @@ BOOL CMsgDlg::PreTranslateMessage(MSG* pMsg)
     return CDialog::PreTranslateMessage(pMsg);
 }
 
+// Titles and lines are kept capped, so that each paint draws them as they are.
+void CMsgDlg::SetTitle(CString text) { m_strTitle = DrawnText_Cap(text); }
+
 void CMsgDlg::AddLine(const CString& text, const CRect& rect, COLORREF colour)
 {
     m_lineTexts.push_back(DrawnText_Cap(text));
@@ -158,12 +161,16 @@ void CMsgDlg::DrawTexts(CDC* dc, int W)
     dc->SetTextColor(m_crTitle);
     dc->SetBkMode(TRANSPARENT);
 
-    if (m_strTitle.IsEmpty()) GetWindowText(m_strTitle);
+    if (m_strTitle.IsEmpty()) {
+        CString text;
+        GetWindowText(text);
+        m_strTitle = DrawnText_Cap(text);
+    }
     const FramePart& tl = m_parts[kTopLeft];
     const FramePart& tr = m_parts[kTopRight];
     if (m_bShowTitle) {
         CRect band(tl.width, 0, W - tr.width - tl.width, tl.height);
-        dc->DrawText(DrawnText_Cap(m_strTitle), &band, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        dc->DrawText(m_strTitle, &band, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 
     if (!m_lineTexts.empty() && !m_pBodyFont) m_pBodyFont = MakePointFont(90);

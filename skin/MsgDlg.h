@@ -26,7 +26,7 @@ public:
     void SetFrameBottom(LPCWSTR path) { SetFramePart(kBottom, path); }
     void SetFrameBottomRight(LPCWSTR path) { SetFramePart(kBottomRight, path); }
 
-    void SetTitle(CString text) { m_strTitle = text; }
+    void SetTitle(CString text);
     void ShowTitle(BOOL show) { m_bShowTitle = show; }
     void AddLine(const CString& text, const CRect& rect, COLORREF colour);
     void ClearLines();
