@@ -75,10 +75,9 @@ struct XmlFileStream {
     std::vector<XmlReadRecord> readRecords;
     std::vector<int32_t> finishedRecords;
     uint32_t releasePass = 0;
-    // The names of open levels 1 .. indexedLevels, for end tags that do not
-    // close the innermost one.
+    // The names of the open levels, for end tags that do not close the
+    // innermost one.
     XmlOpenTagIndex levelIndex;
-    int32_t indexedLevels = 0;
     int32_t heldUnits = 0;  // start tags kept at the front of the text by the last refill
     int32_t scanIndex = 0;
     int32_t droppedUnits = 0;  // by the last refill, from offsets after `consumed`

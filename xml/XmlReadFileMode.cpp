@@ -15,12 +15,8 @@ void XmlFileStream::PushReadLevel(const XmlReadLevel& level) {
 }
 
 void XmlFileStream::PopReadLevel() {
-    const int innermost = int(openLevels.size()) - 1;
     const XmlReadLevel& open = openLevels.back();
-    if (innermost <= indexedLevels) {
-        levelIndex.Pop(open.name.c_str(), int(open.name.size()));
-        indexedLevels = innermost - 1;
-    }
+    levelIndex.Closing(int(openLevels.size()) - 1, open.name.c_str(), int(open.name.size()));
     if (open.record > 0) {
         readRecords[size_t(open.record)].level = -1;
         finishedRecords.push_back(open.record);
@@ -31,20 +27,15 @@ void XmlFileStream::PopReadLevel() {
 int XmlFileStream::MatchReadLevel(const XmlTokenCursor& cursor, int spanLength) {
     if (spanLength > XML_MAX_END_TAG_LENGTH)
         return 0;
-    // Most end tags close the innermost level; the others look the name up,
-    // the levels entering the index once each, when one is first needed.
     const int innermost = int(openLevels.size()) - 1;
     if (innermost >= 1 && cursor.TokenMatches(openLevels.back().name))
         return innermost;
-    for (; indexedLevels < innermost; ++indexedLevels) {
-        const std::wstring& name = openLevels[size_t(indexedLevels) + 1].name;
-        levelIndex.Push(name.c_str(), int(name.size()), indexedLevels + 1);
-    }
-    const std::vector<int>* candidates = levelIndex.Candidates(cursor.TokenPointer(), cursor.TokenLength());
-    if (candidates != nullptr)
-        for (auto level = candidates->rbegin(); level != candidates->rend(); ++level)
-            if (cursor.TokenMatches(openLevels[size_t(*level)].name)) return *level;
-    return 0;
+    levelIndex.IndexUpTo(innermost, [&](int level, const wchar_t*& name, int& length) {
+        name = openLevels[size_t(level)].name.c_str();
+        length = int(openLevels[size_t(level)].name.size());
+    });
+    return levelIndex.Innermost(cursor.TokenPointer(), cursor.TokenLength(),
+                                [&](int level) { return cursor.TokenMatches(openLevels[size_t(level)].name); });
 }
 
 void XmlPushTagName(XmlTagStack& stack, const std::wstring& name, uint32_t docFlags) {
@@ -66,7 +57,6 @@ void CXmlDocument::StartReadFileRecords() {
     s.readRecords.clear();
     s.finishedRecords.clear();
     s.levelIndex = XmlOpenTagIndex((m_docFlags & XML_DOC_IGNORE_CASE) != 0);
-    s.indexedLevels = 0;
     s.scanIndex = 0;
 }
 

@@ -20,15 +20,6 @@ inline bool TokenMatchesName(const XmlTokenCursor& cursor, const OpenLevel& leve
                            level.nameLength, (cursor.docFlags & XML_DOC_IGNORE_CASE) != 0);
 }
 
-// The innermost open level whose name the cursor's token closes, among the
-// index's candidates; 0 when none.
-int FindIndexedLevel(const XmlOpenTagIndex& index, const XmlTokenCursor& cursor, const std::vector<OpenLevel>& open) {
-    const std::vector<int>* candidates = index.Candidates(cursor.TokenPointer(), cursor.TokenLength());
-    if (candidates == nullptr) return 0;
-    for (auto level = candidates->rbegin(); level != candidates->rend(); ++level)
-        if (TokenMatchesName(cursor, open[size_t(*level)])) return *level;
-    return 0;
-}
 }  // namespace
 
 int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
@@ -38,26 +29,21 @@ int CXmlDocument::BuildTree(int holder, XmlTokenCursor& cursor) {
     const int holderDepth = Record(holder).Depth();
     std::vector<OpenLevel> levels{{holder, 0, 0}};  // level 0 is the holder
     auto current = [&]() { return int(levels.size()) - 1; };
-    // Most end tags close the innermost open tag, which needs no index; the
-    // index is filled only when one does not, and each open level enters it
-    // at most once, so the guard stays linear without costing the common path.
+    // The open levels an end tag that does not close the innermost one may close.
     XmlOpenTagIndex index((cursor.docFlags & XML_DOC_IGNORE_CASE) != 0);
-    int indexedLevels = 0;  // levels 1 .. indexedLevels are in the index
     auto CloseLevel = [&]() {
-        if (current() <= indexedLevels) {
-            index.Pop(cursor.text + levels.back().nameOffset, levels.back().nameLength);
-            indexedLevels = current() - 1;
-        }
+        index.Closing(current(), cursor.text + levels.back().nameOffset, levels.back().nameLength);
         levels.pop_back();
     };
     auto FindOpenLevel = [&]() {
         if (current() > 0 && TokenMatchesName(cursor, levels.back()))
             return current();
-        for (; indexedLevels < current(); ++indexedLevels) {
-            const OpenLevel& level = levels[size_t(indexedLevels) + 1];
-            index.Push(cursor.text + level.nameOffset, level.nameLength, indexedLevels + 1);
-        }
-        return FindIndexedLevel(index, cursor, levels);
+        index.IndexUpTo(current(), [&](int level, const wchar_t*& name, int& length) {
+            name = cursor.text + levels[size_t(level)].nameOffset;
+            length = levels[size_t(level)].nameLength;
+        });
+        return index.Innermost(cursor.TokenPointer(), cursor.TokenLength(),
+                               [&](int level) { return TokenMatchesName(cursor, levels[size_t(level)]); });
     };
 
     auto markFault = [&]() {
